@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Sets a fresh machine up (Debian packages, Release build) and starts the
+# emulator on the free OpenSE BASIC ROM.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh run
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFG_TESTS=OFF -DFG_BENCH=OFF
+cmake --build build --target ferroglyph
+exec ./build/ferroglyph "$@"

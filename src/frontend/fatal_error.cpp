@@ -1,0 +1,20 @@
+#include "frontend/fatal_error.h"
+
+#include "platform/host_console.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+static FatalErrorHook fatal_hook = nullptr;
+
+void set_fatal_error_hook(FatalErrorHook hook) { fatal_hook = hook; }
+
+void fatal_error(const std::string& message) {
+    if (fatal_hook) fatal_hook(message);
+    host_message_box("ERROR", message);
+    std::fflush(nullptr);
+    bool success = message.empty() || message == "F10=Quit";
+    std::_Exit(success ? 0 : 1);
+}
+
+void fatal_error() { fatal_error(std::string()); }

@@ -1,0 +1,155 @@
+#include "frontend/files.h"
+
+#include "frontend/fatal_error.h"
+#include "platform/host_drives.h"
+#include "platform/host_files.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+uint8_t file_mode = 2;
+
+void fail_io(const std::string& path, int error) {
+    fatal_error("I/O error " + std::to_string(error) + " (" + std::strerror(error) + ") on " + path);
+}
+
+// Opens an existing regular file with the access of file_mode.
+static bool open_existing(DataFile& file) {
+    close_file(file);
+    std::string path = resolve_host_path(file.path);
+    if (!host_is_regular_file(path)) return false;
+    file.handle = std::fopen(path.c_str(), file_mode == 0 ? "rb" : "r+b");
+    if (!file.handle) return false;
+    file.path = path;
+    return true;
+}
+
+static void open_for_reading_or_fail(DataFile& file, uint32_t record_size, const std::string& name) {
+    file_mode = 0;
+    bool ok = open_existing(file);
+    file_mode = 2;
+    if (!ok) fatal_error(" Can't load " + name);
+    file.record_size = record_size ? record_size : 1;
+}
+
+void open_file_or_fail(DataFile& file, uint32_t record_size, const std::string& name) {
+    open_for_reading_or_fail(file, record_size, name);
+}
+
+void open_text_or_fail(DataFile& file, const std::string& name) { open_for_reading_or_fail(file, 1, name); }
+
+void create_file(DataFile& file, uint32_t record_size) {
+    close_file(file);
+    file_mode = 2;
+    file.path = resolve_host_path(file.path);
+    std::string pattern = host_directory_of(file.path) + "/." + host_file_name_of(file.path) + ".XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) fail_io(file.path, errno);
+    file.handle = ::fdopen(fd, "w+b");
+    if (!file.handle) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        fail_io(file.path, err);
+    }
+    file.temp_path = pattern;
+    file.record_size = record_size ? record_size : 1;
+}
+
+uint16_t read_block(DataFile& file, void* buffer, uint16_t count) {
+    if (!file.handle) fail_io(file.path, EBADF);
+    size_t want = size_t(count) * file.record_size;
+    size_t got = std::fread(buffer, 1, want, file.handle);
+    if (got < want && std::ferror(file.handle)) fail_io(file.path, errno ? errno : EIO);
+    return uint16_t(got / file.record_size);
+}
+
+void write_block(DataFile& file, const void* buffer, uint32_t count) {
+    if (!file.handle) fail_io(file.path, EBADF);
+    size_t want = size_t(count) * file.record_size;
+    if (std::fwrite(buffer, 1, want, file.handle) != want) fail_io(file.path, errno ? errno : EIO);
+}
+
+void seek_file_byte(DataFile& file, int32_t offset) {
+    if (!file.handle) fail_io(file.path, EBADF);
+    if (std::fseek(file.handle, long(offset), SEEK_SET) != 0) fail_io(file.path, errno);
+}
+
+bool read_text_line(DataFile& file, std::string& line) {
+    line.clear();
+    if (!file.handle) return false;
+    int c;
+    bool any = false;
+    while ((c = std::fgetc(file.handle)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        line.push_back(char(c));
+    }
+    if (std::ferror(file.handle)) fail_io(file.path, errno ? errno : EIO);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+uint64_t file_size(DataFile& file) {
+    if (!file.handle) fail_io(file.path, EBADF);
+    long here = std::ftell(file.handle);
+    if (std::fseek(file.handle, 0, SEEK_END) != 0) fail_io(file.path, errno);
+    long end = std::ftell(file.handle);
+    std::fseek(file.handle, here, SEEK_SET);
+    return end < 0 ? 0 : uint64_t(end);
+}
+
+void close_file(DataFile& file) {
+    if (!file.handle) return;
+    std::FILE* f = file.handle;
+    file.handle = nullptr;
+    if (file.temp_path.empty()) {
+        std::fclose(f);
+        return;
+    }
+    std::string temp = file.temp_path;
+    file.temp_path.clear();
+    bool ok = std::fflush(f) == 0 && !std::ferror(f) && ::fsync(::fileno(f)) == 0;
+    int err = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(temp.c_str(), file.path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        fail_io(file.path, err ? err : EIO);
+    }
+}
+
+void discard_file(DataFile& file) {
+    if (!file.handle) return;
+    std::fclose(file.handle);
+    file.handle = nullptr;
+    if (!file.temp_path.empty()) ::unlink(file.temp_path.c_str());
+    file.temp_path.clear();
+}
+
+bool file_exists(const std::string& name) {
+    DataFile probe;
+    probe.path = name;
+    file_mode = 0;
+    bool ok = open_existing(probe);
+    close_file(probe);
+    file_mode = 2;
+    return ok;
+}
+
+void clear_buffer(void* buffer, uint32_t size) { std::memset(buffer, 0, size); }
+
+void check_free_memory(uint32_t) {}
+uint32_t return_argument(uint32_t value) { return value; }
+bool has_free_memory(uint32_t size) { return return_argument(size) != 0 || true; }
+
+uint8_t get_current_drive() { return uint8_t(host_drive_of(host_current_directory())); }
+void set_current_drive(uint8_t) {}

@@ -1,0 +1,4 @@
+// Stands in until the renderer is built.
+#include "machine/video.h"
+
+void release_pixel_tables() {}

@@ -1,0 +1,4 @@
+// Stands in until tape input is built.
+#include "media/tape.h"
+
+void release_tape_data() {}
