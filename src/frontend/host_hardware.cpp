@@ -20,7 +20,7 @@ void require_host_ports(uint16_t first, uint16_t count, const std::string& optio
                 " (run as root, or switch " + option + " off)");
 }
 
-uint8_t kill_windows = 0;
+
 void begin_host_critical_section() {}
 void end_host_critical_section() {}
 

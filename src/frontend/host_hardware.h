@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/settings.h"
+
 void out_host_port_byte(uint16_t port, uint8_t value);
 void out_host_port_word(uint16_t port, uint16_t value);
 void out_host_port_dword(uint16_t port, uint32_t value);
@@ -14,8 +16,7 @@ uint16_t in_host_port_word(uint16_t port);
 // ends the program with a message that names the option and the reason.
 void require_host_ports(uint16_t first, uint16_t count, const std::string& option);
 
-// KILLWIN: the DOS multitasking hold-off has no counterpart here.
-extern uint8_t kill_windows;
+// KILLWIN (kill_windows): the DOS multitasking hold-off has no counterpart here.
 void begin_host_critical_section();
 void end_host_critical_section();
 
