@@ -1,0 +1,46 @@
+// All emulated memory: 86 pages of 16 KB reached through two page tables of
+// 2 KB granularity, one for reads and fetches, one for writes.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t PAGE_SIZE = 0x4000;
+constexpr uint32_t MEMORY_PAGES = 86;
+constexpr uint8_t PAGE_ROM_128 = 8;
+constexpr uint8_t PAGE_ROM_48 = 9;
+constexpr uint8_t PAGE_ROM_TRDOS = 10;
+constexpr uint8_t PAGE_ROM_SINK = 11;
+constexpr uint8_t PAGE_ROM_EXTRA = 12;
+constexpr uint8_t PAGE_EMPTY = 69;
+constexpr uint8_t PAGE_ROM_PROFI = 70;
+
+extern uint8_t memory[MEMORY_PAGES * PAGE_SIZE];
+
+// Entry k: the offset in `memory` of the 2 KB block serving k * 0x800.
+using PageTable = uint32_t[32];
+extern PageTable read_page_table;
+extern PageTable write_page_table;
+
+void map_read_bank(uint8_t bank, uint8_t page);
+void map_write_bank(uint8_t bank, uint8_t page);
+void map_read_bank0(uint32_t offset);
+void map_write_bank0(uint32_t offset);
+void reset_memory_map_16k();
+void reset_memory_map_48k();
+void reset_memory_map_128k();
+
+// General form, for everyone outside the opcode handlers.
+inline uint8_t read_byte(uint32_t address) {
+    address &= 0xFFFF;
+    return memory[read_page_table[address >> 11] + (address & 0x7FF)];
+}
+inline void write_byte(uint32_t address, uint8_t value) {
+    address &= 0xFFFF;
+    memory[write_page_table[address >> 11] + (address & 0x7FF)] = value;
+}
+inline uint16_t read_word(uint32_t address) {
+    return uint16_t(read_byte(address) | (read_byte(address + 1) << 8));
+}
+inline void write_word(uint32_t address, uint16_t value) {
+    write_byte(address, uint8_t(value));
+    write_byte(address + 1, uint8_t(value >> 8));
+}

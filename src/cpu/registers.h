@@ -1,0 +1,27 @@
+// The main Z80's register file and side registers.
+#pragma once
+#include <cstdint>
+
+// Pairs and PC sit in 32-bit slots whose upper halves stay 0. The af slot
+// holds A in byte 0, F in byte 1, A' in byte 2 and F' in byte 3.
+struct Z80Registers {
+    uint32_t bc, de, hl, af;
+    uint32_t bc_alt, de_alt, hl_alt;
+    uint32_t sp, ix, iy, pc;
+    uint32_t i, r;
+    int32_t tstates;  // T-states since the start of the frame
+    uint8_t im, iff1, iff2;
+};
+
+extern Z80Registers cpu;
+extern uint32_t memptr;       // MEMPTR (WZ), upper half 0
+extern uint32_t m1_count;     // M1 cycles not yet folded into R
+extern uint32_t int_inhibit;  // 1 right after EI or DD DD / FD FD
+
+constexpr int32_t INT_PULSE_TSTATES = 32;
+constexpr int32_t INT_TSTATES_IM0 = 12;
+constexpr int32_t INT_TSTATES_IM1 = 13;
+constexpr int32_t INT_TSTATES_IM2 = 19;
+
+void accept_interrupt();
+void update_r_register();

@@ -1,0 +1,14 @@
+// The paging latches and flags that the paging ports own and the memory-map
+// resets, the renderer and the snapshots also read or set.
+#pragma once
+#include <cstdint>
+
+extern uint8_t port_7ffd, port_1ffd, port_dffd, port_eff7;
+extern uint8_t paging_enabled;
+extern uint8_t normal_screen;
+extern uint8_t upper_ram_bank;
+extern uint8_t rom48_selected;
+extern uint8_t special_paging;
+extern uint8_t profi_ram_at_0000;
+extern uint8_t pentagon_bank_bits;
+extern uint8_t kay_ram_bits;
