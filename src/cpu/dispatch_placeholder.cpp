@@ -1,0 +1,12 @@
+// Stands in until the instruction set is built.
+#include "cpu/dispatch.h"
+
+OpcodeHandler opcode_table[256];
+OpcodeHandler cb_opcode_table[256];
+OpcodeHandler dd_opcode_table[256];
+OpcodeHandler fd_opcode_table[256];
+OpcodeHandler ed_opcode_table[256];
+IndexedHandler ddcb_opcode_table[256];
+IndexedHandler ddcb_exact_table[256];
+
+void build_dispatch_tables() {}
