@@ -23,3 +23,20 @@ extern uint8_t machine_model;
 extern uint8_t machine_submodel;
 // T-states per frame (the turbo factor included while turbo is on).
 extern uint32_t frame_length;
+
+// 1 while the TR-DOS ROM is paged in at 0x0000.
+extern uint8_t trdos_active;
+// While bit 0 is set, PC is held at 0 and a reset request waits.
+extern uint8_t reset_held;
+// The Issue-2 keyboard flag the Z80 snapshots carry.
+extern uint8_t issue2_keyboard;
+
+// Requests served at the frame end or a line event; 1 = pending.
+extern uint8_t load_menu_request;   // F1
+extern uint8_t psg_menu_request;    // F2
+extern uint8_t trdos_menu_request;  // F3
+extern uint8_t reset_requested;     // F12, Page Up
+extern uint8_t trdos_boot_pending;  // Page Up: boot TR-DOS after the reset
+extern uint8_t exit_requested;      // the PSG stop trap
+
+extern uint32_t frame_counter;  // frames since start; the tape's clock

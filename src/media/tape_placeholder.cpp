@@ -2,3 +2,8 @@
 #include "media/tape.h"
 
 void release_tape_data() {}
+uint8_t tape_playing;
+uint8_t tap_open;
+void load_tap(const std::string&) {}
+void load_voc(const std::string&) {}
+void load_wav(const std::string&) {}

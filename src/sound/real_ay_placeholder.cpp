@@ -2,3 +2,8 @@
 #include "sound/real_ay.h"
 
 void reset_real_ay() {}
+void mute_real_ay() {}
+void restore_real_ay() {}
+void flush_real_ay_queue() {}
+uint32_t real_ay_frame_tstates;
+void init_real_ay_buffer() {}

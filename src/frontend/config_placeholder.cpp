@@ -1,0 +1,4 @@
+// Stands in until the configuration reader is built.
+#include "frontend/config.h"
+
+void read_config() {}

@@ -1,0 +1,52 @@
+// The frame end, the per-frame host work and pacing, the line events and the
+// TR-DOS ROM hooks.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t OUTPUT_LINES_FULL = 480;
+constexpr uint32_t LINE_EVENT_NONE = 80000;  // after the last line: never reached in a frame
+constexpr uint32_t BENCH_FRAMES = 1000;
+constexpr uint32_t AUDIO_STALL_NS = 200'000'000;  // a silent sound device stops pacing after this
+
+extern uint32_t line_event_times[OUTPUT_LINES_FULL];
+extern uint32_t line_index;       // the next output line to draw
+extern uint32_t next_line_event;  // T-state of the next line event
+extern void (*line_renderer)();
+
+// The disk's index-pulse timer, one step per line event.
+extern uint16_t index_pulse_counter, index_pulse_period, index_pulse_width;
+
+// The KAY-1024's ROM page at 0x0000 by trdos_active | kay_rom_bit | kay_rom_select.
+extern const uint8_t kay_rom_pages[8];
+
+extern uint8_t flash_counter;
+extern uint32_t audio_ticks_seen;  // audio_ticks at the last hand-over
+
+// Benchmark run ("-bench").
+extern uint8_t benchmark_mode;
+extern uint64_t tsc_now, tsc_previous;
+extern uint32_t bench_frame_count;
+extern double bench_frame_ticks, bench_total_ticks, bench_max_ticks, bench_min_ticks;
+
+void build_line_event_times();
+// line_index 0 and the first line event (scaled while turbo is on).
+void restart_line_events();
+
+void end_frame();
+void process_host_frame();
+void handle_line_event();
+void tick_disk_rotation();
+void switch_trdos_rom_pentagon();
+void switch_trdos_rom_kay();
+void switch_trdos_rom_profi();
+
+// Parts of the host work, on their own for the monitor and for tests.
+void map_host_keys();
+void check_hot_keys();
+// The maskable interrupt of the models without exact timing (KAY-1024, Profi).
+void wrap_frame_without_exact_timing();
+
+void read_tsc();
+[[noreturn]] void print_frame_statistics(uint64_t average, uint64_t maximum, uint64_t minimum);
+void handle_exit_request();
+[[noreturn]] void quit_program();

@@ -1,0 +1,191 @@
+#include "machine/main_loop.h"
+
+#include "cpu/dispatch.h"
+#include "cpu/memory.h"
+#include "cpu/registers.h"
+#include "frontend/settings.h"
+#include "machine/frame.h"
+#include "machine/machine_state.h"
+#include "machine/paging.h"
+#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
+#include "sound/gs/gs.h"
+#include "sound/gs/gs_timebase.h"
+
+uint32_t stop_at_frame;
+
+namespace {
+
+constexpr uint32_t bank0_of(uint32_t page) { return page * PAGE_SIZE; }
+
+inline bool stop_due() { return stop_at_frame != 0 && int32_t(frame_counter - stop_at_frame) >= 0; }
+
+constexpr bool wraps_in_loop(LoopModel m) { return m != LoopModel::KAY && m != LoopModel::PROFI; }
+constexpr bool is_sinclair(LoopModel m) { return m == LoopModel::SINCLAIR || m == LoopModel::SINCLAIR_BETA; }
+
+void enter_nmi() {
+    if (read_byte(cpu.pc) == 0x76) cpu.pc = (cpu.pc + 1) & 0xFFFF;
+    cpu.sp = (cpu.sp - 2) & 0xFFFF;
+    write_word(cpu.sp, uint16_t(cpu.pc));
+    cpu.pc = 0x0066;
+    cpu.iff2 = cpu.iff1;
+    cpu.iff1 = 0;
+}
+
+// One pass: false when the stop seam ended the loop at a frame end.
+template <LoopModel M, bool WITH_GS>
+inline bool run_pass() {
+    if constexpr (WITH_GS) {
+        while (gs_budget <= 0) {
+            gs_step();
+            if (gs_breakpoint_map[gs_cpu.pc & 0xFFFF]) gs_run_monitor();
+        }
+    }
+    if constexpr (is_sinclair(M)) {
+        if (reset_held & 1) cpu.pc = 0;
+    }
+    if (breakpoint_map[cpu.pc & 0xFFFF]) run_monitor();
+
+    if constexpr (wraps_in_loop(M)) {
+        for (;;) {
+            if (cpu.tstates >= int32_t(frame_length)) {
+                cpu.tstates -= int32_t(frame_length);
+                end_frame();
+                if (stop_due()) [[unlikely]]
+                    return false;
+            }
+            if (cpu.tstates < INT_PULSE_TSTATES && int_inhibit != 1 && (cpu.iff1 & 1)) {
+                accept_interrupt();
+                continue;
+            }
+            break;
+        }
+        int_inhibit = 0;
+    } else {
+        // The host work moves the counter back and takes the interrupt.
+        if (cpu.tstates >= int32_t(frame_length)) {
+            end_frame();
+            if (stop_due()) [[unlikely]]
+                return false;
+        }
+    }
+
+    if (uint32_t(cpu.tstates) >= next_line_event) handle_line_event();
+
+    uint32_t pc = cpu.pc & 0xFFFF;
+    opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
+
+    if constexpr (M == LoopModel::SINCLAIR_BETA) switch_trdos_rom_sinclair();
+    else if constexpr (M == LoopModel::PENTAGON) switch_trdos_rom_pentagon();
+    else if constexpr (M == LoopModel::SCORPION) switch_rom_scorpion(WITH_GS);
+    else if constexpr (M == LoopModel::KAY) switch_trdos_rom_kay();
+    else if constexpr (M == LoopModel::PROFI) switch_trdos_rom_profi();
+
+    if (nmi_request) take_nmi(M);
+    return true;
+}
+
+template <LoopModel M, bool WITH_GS>
+void run_loop() {
+    while (run_pass<M, WITH_GS>()) {
+    }
+}
+
+}  // namespace
+
+void switch_trdos_rom_sinclair() {
+    if (read_page_table[0] == bank0_of(PAGE_ROM_TRDOS)) {
+        if (cpu.pc >= 0x4000) {
+            map_read_bank0(bank0_of(PAGE_ROM_48));
+            trdos_active = 0;
+        }
+    } else if ((cpu.pc >> 8) == 0x3D && read_page_table[0] == bank0_of(PAGE_ROM_48)) {
+        map_read_bank0(bank0_of(PAGE_ROM_TRDOS));
+        trdos_active = 1;
+    }
+}
+
+void switch_rom_scorpion(bool with_gs) {
+    if (reset_held == 1) cpu.pc = 0;
+    if (cpu.pc >= 0x4000) {
+        // Code in RAM ends every instruction on an even T-state.
+        if (cpu.tstates & 1) {
+            ++cpu.tstates;
+            if (with_gs) gs_budget = int32_t(uint32_t(gs_budget) - uint32_t(gs_cost_table[1]));
+        }
+        if (trdos_active) {
+            trdos_active = 0;
+            uint32_t page = scorpion_service_rom ? PAGE_ROM_EXTRA : scorpion_rom_bit ? PAGE_ROM_48 : PAGE_ROM_128;
+            map_read_bank0(bank0_of(page + scorpion_rom_set));
+            map_write_bank0(bank0_of(PAGE_ROM_SINK));
+        }
+    } else if ((cpu.pc >> 8) == 0x3D && !(special_paging & 1) && (scorpion_rom_bit & 1)) {
+        trdos_active = 1;
+        if (!scorpion_service_rom) {
+            map_read_bank0(bank0_of(PAGE_ROM_TRDOS + scorpion_rom_set));
+            map_write_bank0(bank0_of(PAGE_ROM_SINK));
+        }
+    }
+}
+
+bool take_nmi(LoopModel model) {
+    if (!nmi_request) return false;
+    switch (model) {
+    case LoopModel::SINCLAIR:
+        // Without the Beta 128 interface a Magic NMI waits until the frame end drops it.
+        if (nmi_kind != NMI_SIMPLE) return false;
+        nmi_kind = 0;
+        break;
+    case LoopModel::SCORPION:
+        if (cpu.pc < 0x4000) {
+            if (!(port_1ffd & 1)) return false;
+        } else {
+            trdos_active = 1;
+            uint32_t page = (!(port_1ffd & 0x02) && !(port_7ffd & 0x10)) ? PAGE_ROM_EXTRA : PAGE_ROM_TRDOS;
+            map_read_bank0(bank0_of(page + scorpion_rom_set));
+            map_write_bank0(bank0_of(PAGE_ROM_SINK));
+        }
+        break;  // the Scorpion keeps nmi_kind
+    default:
+        if (nmi_kind != NMI_SIMPLE) {
+            trdos_active = 1;
+            map_read_bank0(bank0_of(PAGE_ROM_TRDOS));
+            map_write_bank0(bank0_of(PAGE_ROM_SINK));
+        }
+        nmi_kind = 0;
+        break;
+    }
+    nmi_request = 0;
+    enter_nmi();
+    return true;
+}
+
+void run_loop_sinclair() { run_loop<LoopModel::SINCLAIR, false>(); }
+void run_loop_sinclair_beta() { run_loop<LoopModel::SINCLAIR_BETA, false>(); }
+void run_loop_pentagon() { run_loop<LoopModel::PENTAGON, false>(); }
+void run_loop_pentagon_gs() { run_loop<LoopModel::PENTAGON, true>(); }
+void run_loop_scorpion() { run_loop<LoopModel::SCORPION, false>(); }
+void run_loop_scorpion_gs() { run_loop<LoopModel::SCORPION, true>(); }
+void run_loop_kay() { run_loop<LoopModel::KAY, false>(); }
+void run_loop_kay_gs() { run_loop<LoopModel::KAY, true>(); }
+void run_loop_profi() { run_loop<LoopModel::PROFI, false>(); }
+void run_loop_profi_gs() { run_loop<LoopModel::PROFI, true>(); }
+
+void (*select_main_loop())() {
+    bool gs_cpu_runs = gs_enabled && !gs_hle;
+    switch (machine_model) {
+    case MODEL_SINCLAIR: return beta128_enabled ? run_loop_sinclair_beta : run_loop_sinclair;
+    case MODEL_PROFI: return gs_cpu_runs ? run_loop_profi_gs : run_loop_profi;
+    case MODEL_KAY: return gs_cpu_runs ? run_loop_kay_gs : run_loop_kay;
+    case MODEL_SCORPION: return gs_cpu_runs ? run_loop_scorpion_gs : run_loop_scorpion;
+    default: return gs_cpu_runs ? run_loop_pentagon_gs : run_loop_pentagon;
+    }
+}
+
+void run_frames(uint32_t frames) {
+    if (frames == 0) return;
+    stop_at_frame = frame_counter + frames;
+    if (stop_at_frame == 0) stop_at_frame = 1;
+    select_main_loop()();
+    stop_at_frame = 0;
+}

@@ -1,0 +1,343 @@
+#include "machine/startup.h"
+
+#include <cstring>
+#include <string>
+
+#include "cpu/dispatch.h"
+#include "cpu/dispatch_patches.h"
+#include "cpu/memory.h"
+#include "cpu/registers.h"
+#include "frontend/audio_ring.h"
+#include "frontend/command_line.h"
+#include "frontend/config.h"
+#include "frontend/fatal_error.h"
+#include "frontend/files.h"
+#include "frontend/host_hardware.h"
+#include "frontend/menus.h"
+#include "frontend/palette_file.h"
+#include "frontend/sdl_glue.h"
+#include "frontend/settings.h"
+#include "frontend/tui.h"
+#include "machine/devices.h"
+#include "machine/frame.h"
+#include "machine/machine_state.h"
+#include "machine/main_loop.h"
+#include "machine/paging.h"
+#include "machine/rom_sets.h"
+#include "machine/ula.h"
+#include "machine/video.h"
+#include "media/snapshots.h"
+#include "media/tape.h"
+#include "media/wd1793.h"
+#include "media/z80_snapshot.h"
+#include "monitor/monitor_state.h"
+#include "platform/host_console.h"
+#include "platform/host_files.h"
+#include "sound/dac.h"
+#include "sound/gs/gs.h"
+#include "sound/gs/gs_timebase.h"
+#include "sound/psg.h"
+#include "sound/psg_log.h"
+#include "sound/real_ay.h"
+#include "sound/sound_output.h"
+
+uint8_t* work_buffer = nullptr;
+uint16_t* render_target = nullptr;
+uint8_t border_colour_index[8][8];
+std::string start_dir;
+
+namespace {
+
+constexpr uint32_t WORK_BUFFER_BYTES = 65536;
+constexpr uint32_t BACK_BUFFER_BYTES = 614400;
+constexpr uint32_t SCREEN_BUFFER_BYTES = 614416;
+
+void create_cmos_file_if_missing() {
+    if (file_exists("cmos.dat")) return;
+    DataFile cmos;
+    cmos.path = "cmos.dat";
+    create_file(cmos, 64);
+    std::memset(cmos_ram, 0, sizeof cmos_ram);
+    write_block(cmos, cmos_ram, 1);
+    close_file(cmos);
+}
+
+void reset_cpu_state() {
+    cpu = Z80Registers{};
+    cpu.im = 1;
+    m1_count = 0;
+    memptr = 0;
+    int_inhibit = 0;
+}
+
+void reset_paging_state() {
+    port_7ffd = port_dffd = port_1ffd = kay_ram_bits = port_eff7 = 0;
+    profi_bank_slot = 3;
+    profi_ram_at_0000 = 0;
+    pentagon_bank_bits = 0;
+    cache_paged = 0;
+    special_paging = scorpion_service_rom = scorpion_rom_bit = scorpion_rom_index = scorpion_rom_set = 0;
+    kay_rom_select = kay_rom_bit = 0;
+    reset_held = 0;
+    trdos_active = 0;
+}
+
+void reset_cmos_memory() {
+    std::memset(cmos_ram, 0, sizeof cmos_ram);
+    cmos_index = 63;
+    cmos_ram[63] = 0xFF;
+    cmos_ram[10] = 0x27;
+    cmos_ram[11] = 0x0E;
+    cmos_ram[12] = 0x50;
+    cmos_ram[13] = 0x80;
+}
+
+void reset_requests() {
+    load_menu_request = psg_menu_request = trdos_menu_request = 0;
+    monitor_request = reset_requested = exit_requested = 0;
+}
+
+void reset_sound_state() {
+    std::memset(psg_port_regs, 0, sizeof psg_port_regs);
+    psg_selected_register = 0;
+    psg_log_active = 0;
+    psg_log_count = 0;
+    psg_write_routine = nullptr;
+    psg_frame_end_routine = nullptr;
+    soundrive_unlocked = 0;
+    covox_out = covox_buffer;
+    soundrive_out_a = soundrive_buffer_a;
+    soundrive_out_b = soundrive_buffer_b;
+    mix_output = sound_mix_buffer;
+    gs_hle_command = gs_hle_data = gs_hle_reply_count = gs_hle_playing = 0;
+    gs_hle_module_length = 0;
+}
+
+// An existing directory becomes current; a missing one falls back.
+void settle_directories() {
+    std::string scratch = host_current_directory();
+    if (snap_dir.empty()) snap_dir = scratch;
+    else if (!host_change_directory(snap_dir)) snap_dir = host_current_directory();
+    save_dir = snap_dir;
+    if (trd_dir.empty()) trd_dir = scratch;
+    else if (!host_change_directory(trd_dir)) trd_dir = scratch;
+}
+
+void clean_frame_state() {
+    bench_max_ticks = bench_min_ticks = bench_frame_ticks = 0.0;
+    tsc_now = tsc_previous = 0;
+    exit_requested = 0;
+    selected_file.clear();
+    selected_file_type.clear();
+    set_border(border_colour);
+    for (uint8_t& row : keyboard_rows) row = 0xFF;
+    beeper_run_start = tape_out_run_start = -1;
+    reset_frame_sound_buffers();
+    covox_active = 0;
+    covox_last_sample = 0;
+    covox_level = 0;
+    soundrive_active = 0;
+    for (uint32_t& s : soundrive_last_samples) s = 0;
+    for (uint8_t& l : soundrive_levels) l = 0;
+    std::memset(psg_sample_buffer, 0, sizeof psg_sample_buffer);
+}
+
+void open_hard_disk() {
+    if (!hdd_enabled || machine_model != MODEL_KAY) return;
+    // The kernel owns the legacy IDE channel; raw access to it is not safe.
+    if (real_hdd)
+        fatal_error("REALHDD: direct access to the host's IDE channel is not available; use HDDFILE with an "
+                    "image file");
+    hdd_file.path = hdd_file_name;
+    open_file_or_fail(hdd_file, 512, hdd_file_name);
+    DataFile identify;
+    identify.path = hdd_id_file_name;
+    open_file_or_fail(identify, 512, hdd_id_file_name);
+    if (read_block(identify, ide_identify, 1) != 1)
+        fatal_error(hdd_id_file_name + " is shorter than 512 bytes");
+    close_file(identify);
+}
+
+void set_frame_length() {
+    if (machine_model == MODEL_SINCLAIR) frame_length = 70908;
+    else if (machine_model == MODEL_SCORPION) frame_length = 72384;
+    else frame_length = 71680;
+    bool short_frame = machine_model == MODEL_SCORPION ||
+                       (machine_model == MODEL_SINCLAIR &&
+                        (machine_submodel == SUBMODEL_48K || machine_submodel == SUBMODEL_16K ||
+                         machine_submodel == SUBMODEL_KOM));
+    if (perfect_video && short_frame) frame_length = 69888;
+}
+
+void set_trdos_traps() {
+    if (trdos_traps) {
+        memory[PAGE_ROM_TRDOS * PAGE_SIZE + 0x3E01] = 0xC9;
+        memory[PAGE_ROM_TRDOS * PAGE_SIZE + 0x3F38] = 0xC9;
+        index_pulse_period = 3;
+        index_pulse_width = 2;
+    } else {
+        index_pulse_period = 300;
+        index_pulse_width = 5;
+    }
+}
+
+}  // namespace
+
+void release_work_buffer() {
+    delete[] work_buffer;
+    work_buffer = nullptr;
+}
+
+void set_start_up_defaults() {
+    set_default_settings();
+    reset_monitor_state();
+    create_cmos_file_if_missing();
+
+    cmos_enabled = bc_only_1ffd = 0;
+    reset_paging_state();
+    turbo_active = 0;
+    turbo_factor = 2;
+    std::memset(&memory[PAGE_EMPTY * PAGE_SIZE], 0xFF, PAGE_SIZE);
+    reset_memory_map_128k();
+
+    gs_memory_size = 128;
+    machine_model = MODEL_PENTAGON;
+    machine_submodel = SUBMODEL_128K;
+    snapshot_loaded = 0;
+    reset_cmos_memory();
+    cmos_file_path.clear();
+    romdisk_present = 0;
+
+    build_dispatch_tables();
+
+    std::memset(memory, 0, 36 * PAGE_SIZE);
+    reset_wd1793();
+    slt_loaded = 0;
+    slt_path.clear();
+    saved_file_name.clear();
+    start_dir = host_current_directory() + "/";
+    if (!work_buffer) work_buffer = new uint8_t[WORK_BUFFER_BYTES];
+    std::memset(work_buffer, 0, 16);
+    reset_cpu_state();
+    reset_sound_state();
+    border_colour = 7;
+    issue2_keyboard = 0;
+    reset_requests();
+    trdos_boot_pending = 0;
+    frame_counter = 0;
+    tape_playing = tap_open = 0;
+    flash_phase = flash_counter = 0;
+    benchmark_mode = 0;
+    bench_total_ticks = 0.0;
+    bench_frame_count = 0;
+}
+
+void open_host_and_media() {
+    open_audio(win_sound_rate == 88200 ? 88200 : 44100);
+    audio_write_slot.store(1, std::memory_order_release);
+    sound_mode = win_sound_rate == 88200 ? SOUND_STEREO16_88K : SOUND_STEREO16;
+
+    init_video();
+    if (!back_buffer) back_buffer = new uint16_t[BACK_BUFFER_BYTES / 2]();
+    text_draw_target = back_buffer;
+    build_glyph_bit_table();
+    std::memset(audio_ring.slot[0], 0, 3528);
+    std::memset(audio_ring.slot[1], 0, 3528);
+    if (!no_sound && win_sound_rate != 44100 && win_sound_rate != 88200) win_sound_rate = 44100;
+
+    parse_command_line();
+    read_palette_cfg();
+}
+
+void finish_start_up() {
+    video_mode = 13;
+    perfect_video = machine_model != MODEL_KAY && machine_model != MODEL_PROFI;
+    if (sound_mode != SOUND_STEREO16_88K) sound_mode = SOUND_STEREO16;
+
+    if (!snapshot_loaded) {
+        if (machine_submodel == SUBMODEL_16K) reset_memory_map_16k();
+        else if (machine_submodel == SUBMODEL_48K || machine_submodel == SUBMODEL_KOM) reset_memory_map_48k();
+        else reset_memory_map_128k();
+    }
+    uint16_t samples = sound_mode == SOUND_STEREO16_88K ? 1764 : 882;
+    if (gs_enabled && !gs_hle) init_gs_sound_ring(samples);
+    if (kill_windows) begin_host_critical_section();
+    if (machine_model != MODEL_PENTAGON) romdisk_present = 0;
+    if (machine_model == MODEL_SCORPION) copy_scorpion_roms(prof512);
+    open_hard_disk();
+    keyboard_led_state = 0;
+    if (machine_model == MODEL_KAY) z84_enabled = 1;
+
+    set_frame_length();
+    gs_ring_threshold = 3 * frame_length;
+    set_trdos_traps();
+    last_sample_index = samples - 1;
+    reset_frame_sound_buffers();
+    settle_directories();
+    clean_frame_state();
+
+    install_dispatch_patches(PATCHES_MODEL_AND_TRAPS);
+    build_beeper_position_table();
+    init_sound_block();
+    if (!psg_write_routine) {
+        uint8_t base = sound_mode == SOUND_STEREO16_88K ? 14 : 2;
+        select_psg_render_mode(uint8_t(base + (ym_chip ? 1 : 0)));
+        stereo_layout = 2;
+    }
+    sound_mixer = use_mmx ? mix_sound_mmx : mix_sound;
+    build_psg_tables(frame_length, 50);
+    real_ay_frame_tstates = frame_length;
+    init_real_ay_buffer();
+    tstates_per_sample = double(frame_length) / double(last_sample_index);
+    if (gs_enabled && gs_hle) init_mod_player();
+    silence_psg();
+
+    gigascreen_palette = use_mmx ? 1 : 0;  // video mode 13
+    build_palette();
+    build_flash_pixel_table();
+    build_plain_pixel_table();
+    host_write_line(std::to_string(screen_pitch));
+    build_line_event_times();
+    restart_line_events();
+    for (uint8_t c = 0; c < 8; ++c)
+        for (uint8_t& b : border_colour_index[c]) b = gigascreen_palette ? uint8_t(c * 0x11) : c;
+    build_palette_pixel_table();
+    hires_mode = 0;
+
+    install_dispatch_patches(PATCHES_PORT_VARIANTS);
+    if (max_speed) covox_enabled = soundrive_unlocked = 0;
+    if (!screen_buffer) screen_buffer = new uint16_t[SCREEN_BUFFER_BYTES / 2]();
+    screen_pitch = 640;
+    line_renderer = render_scan_line;
+    render_target = screen_buffer;
+    build_gs_cost_table();
+    identify_gs_rom();
+    if (perfect_video) install_dispatch_patches(PATCHES_EXACT_TIMING);
+    if (benchmark_mode || max_speed) {
+        read_tsc();
+        tsc_previous = tsc_now;
+    }
+    host_write_line("model=" + std::to_string(machine_model));
+    host_write_line("BlockLength=" + std::to_string(block_length));
+    if (beta128_enabled && machine_model == MODEL_SINCLAIR && machine_submodel == SUBMODEL_PLUS3)
+        beta128_enabled = 0;
+}
+
+void (*prepare_main_loop())() {
+    if (machine_model == MODEL_SINCLAIR) issue2_keyboard = 1;
+    if (machine_model == MODEL_PROFI) {
+        map_read_bank(0, PAGE_ROM_PROFI);
+        map_write_bank(0, PAGE_ROM_SINK);
+    }
+    return select_main_loop();
+}
+
+int run_emulator(int argc, char** argv) {
+    set_command_line(argc, argv);
+    set_start_up_defaults();
+    read_config();
+    open_host_and_media();
+    finish_start_up();
+    prepare_main_loop()();
+    return 0;
+}

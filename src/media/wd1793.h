@@ -1,0 +1,6 @@
+// The WD1793 controller of the Beta 128 interface and its four drives.
+#pragma once
+
+void reset_wd1793();
+// The drive selected in the controller holds a disk.
+bool drive_present();

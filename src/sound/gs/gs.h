@@ -1,0 +1,28 @@
+// The General Sound card: its CPU, board and high-level mode.
+#pragma once
+#include <cstdint>
+
+#include "cpu/registers.h"
+
+constexpr uint32_t GS_INTS_PER_FRAME = 750;
+constexpr uint32_t GS_MEMORY_PAGES = 130;
+
+extern Z80Registers gs_cpu;
+extern uint8_t gs_memory[GS_MEMORY_PAGES * 0x4000];
+extern uint32_t gs_int_count;
+extern uint8_t gs_frame_mark;
+extern uint8_t gs_reset_request;
+extern uint32_t gs_ring_threshold;
+
+void gs_step();
+void reset_gs();
+void init_gs_sound_ring(uint16_t samples_per_frame);
+void copy_gs_sound_stereo16();
+void copy_gs_sound_88k();
+void identify_gs_rom();
+
+// High-level mode.
+extern uint8_t gs_hle_command, gs_hle_data, gs_hle_reply_count, gs_hle_playing;
+extern uint32_t gs_hle_module_length;
+void init_mod_player();
+void mix_mod_frame();

@@ -1,0 +1,20 @@
+// Stands in until the General Sound card is built.
+#include "sound/gs/gs.h"
+
+Z80Registers gs_cpu;
+uint8_t gs_memory[GS_MEMORY_PAGES * 0x4000];
+uint32_t gs_int_count;
+uint8_t gs_frame_mark, gs_reset_request;
+uint32_t gs_ring_threshold;
+uint8_t gs_hle_command, gs_hle_data, gs_hle_reply_count, gs_hle_playing;
+uint32_t gs_hle_module_length;
+
+// Without the card's CPU its interrupts are counted so that catch-ups end.
+void gs_step() { ++gs_int_count; }
+void reset_gs() {}
+void init_gs_sound_ring(uint16_t) {}
+void copy_gs_sound_stereo16() {}
+void copy_gs_sound_88k() {}
+void identify_gs_rom() {}
+void init_mod_player() {}
+void mix_mod_frame() {}
