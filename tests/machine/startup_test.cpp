@@ -1,0 +1,161 @@
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "cpu/memory.h"
+#include "cpu/registers.h"
+#include "frontend/config.h"
+#include "frontend/menus.h"
+#include "frontend/settings.h"
+#include "machine/devices.h"
+#include "machine/frame.h"
+#include "machine/machine_state.h"
+#include "machine/main_loop.h"
+#include "machine/startup.h"
+#include "machine/video.h"
+#include "machine_fixture.h"
+#include "monitor/monitor_state.h"
+#include "platform/host_files.h"
+
+namespace {
+
+class StartUp : public MachineTest {};
+
+TEST_F(StartUp, CreatesCmosDatWithZeros) {
+    EXPECT_EQ(read_file_bytes(dir.file("cmos.dat")), std::vector<uint8_t>(64, 0));
+    // An existing file is left as it is.
+    write_file_bytes(dir.file("cmos.dat"), std::vector<uint8_t>(64, 0x42));
+    set_start_up_defaults();
+    EXPECT_EQ(read_file_bytes(dir.file("cmos.dat")), std::vector<uint8_t>(64, 0x42));
+    EXPECT_EQ(cmos_ram[10], 0x27);
+    EXPECT_EQ(cmos_ram[13], 0x80);
+    EXPECT_EQ(cmos_ram[63], 0xFF);
+    EXPECT_EQ(cmos_index, 63);
+}
+
+TEST_F(StartUp, CmosDatThatCannotBeMadeIsFatalWithPathAndReason) {
+    std::filesystem::remove(dir.file("cmos.dat"));
+    std::filesystem::create_directory(dir.file("cmos.dat"));  // in the way of the file
+    try {
+        set_start_up_defaults();
+        FAIL();
+    } catch (const FatalError& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("cmos.dat"), std::string::npos) << m;
+        EXPECT_NE(m.find("directory"), std::string::npos) << m;
+    }
+}
+
+TEST_F(StartUp, Defaults) {
+    breakpoint_map[0x1234] = 1;
+    gs_breakpoint_map[0xFFFF] = 1;
+    monitor_window = number_base = 1;
+    set_start_up_defaults();
+    EXPECT_EQ(breakpoint_map[0x1234] | gs_breakpoint_map[0xFFFF] | monitor_window | number_base, 0);
+    EXPECT_EQ(machine_model, MODEL_PENTAGON);
+    EXPECT_EQ(cpu.im, 1);
+    EXPECT_EQ(cpu.pc | cpu.sp | cpu.af, 0u);
+    EXPECT_EQ(memory[PAGE_EMPTY * PAGE_SIZE + 100], 0xFF);
+    EXPECT_EQ(read_page_table[0], uint32_t(PAGE_ROM_128) * PAGE_SIZE);
+    EXPECT_EQ(start_dir, host_current_directory() + "/");
+    ASSERT_NE(work_buffer, nullptr);
+}
+
+TEST_F(StartUp, FrameLengthAndExactTimingPerModel) {
+    struct Case {
+        uint8_t model, submodel, perfect_setting;
+        uint32_t frame;
+        uint8_t perfect;
+    } cases[] = {
+        {MODEL_SINCLAIR, SUBMODEL_48K, 0, 69888, 1},   {MODEL_SINCLAIR, SUBMODEL_16K, 0, 69888, 1},
+        {MODEL_SINCLAIR, SUBMODEL_KOM, 0, 69888, 1},   {MODEL_SINCLAIR, SUBMODEL_128K, 0, 70908, 1},
+        {MODEL_SINCLAIR, SUBMODEL_PLUS2, 0, 70908, 1}, {MODEL_SINCLAIR, SUBMODEL_PLUS3, 0, 70908, 1},
+        {MODEL_SCORPION, 0, 0, 69888, 1},              {MODEL_PENTAGON, 0, 0, 71680, 1},
+        {MODEL_PROFI, 0, 1, 71680, 0},                 {MODEL_KAY, 0, 1, 71680, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.model) * 100 + c.submodel);
+        machine_model = c.model;
+        machine_submodel = c.submodel;
+        perfect_video = c.perfect_setting;
+        finish_start_up();
+        EXPECT_EQ(frame_length, c.frame);
+        EXPECT_EQ(perfect_video, c.perfect);
+        EXPECT_EQ(video_mode, 13);
+        EXPECT_EQ(next_line_event, line_event_times[0]);
+    }
+}
+
+TEST_F(StartUp, ConsoleLines) {
+    screen_pitch = 0;  // as in a fresh process
+    testing::internal::CaptureStdout();
+    finish_start_up();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "0\nmodel=1\nBlockLength=3528\n");
+}
+
+TEST_F(StartUp, PlusThreeRunsWithoutBeta128) {
+    machine_model = MODEL_SINCLAIR;
+    machine_submodel = SUBMODEL_PLUS3;
+    beta128_enabled = 1;
+    finish_start_up();
+    EXPECT_EQ(beta128_enabled, 0);
+    EXPECT_EQ(select_main_loop(), run_loop_sinclair);
+}
+
+TEST_F(StartUp, LoopPerModel) {
+    struct Case {
+        uint8_t model, beta, gs, hle;
+        void (*loop)();
+    } cases[] = {
+        {MODEL_SINCLAIR, 0, 1, 0, run_loop_sinclair},   {MODEL_SINCLAIR, 1, 1, 0, run_loop_sinclair_beta},
+        {MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon},   {MODEL_PENTAGON, 0, 1, 0, run_loop_pentagon_gs},
+        {MODEL_PENTAGON, 0, 1, 1, run_loop_pentagon},   {MODEL_PROFI, 0, 0, 0, run_loop_profi},
+        {MODEL_PROFI, 0, 1, 0, run_loop_profi_gs},      {MODEL_KAY, 0, 0, 0, run_loop_kay},
+        {MODEL_KAY, 0, 1, 0, run_loop_kay_gs},          {MODEL_SCORPION, 0, 0, 0, run_loop_scorpion},
+        {MODEL_SCORPION, 0, 1, 0, run_loop_scorpion_gs},
+    };
+    for (const Case& c : cases) {
+        machine_model = c.model, beta128_enabled = c.beta, gs_enabled = c.gs, gs_hle = c.hle;
+        EXPECT_EQ(prepare_main_loop(), c.loop) << int(c.model);
+    }
+    machine_model = MODEL_PROFI;
+    prepare_main_loop();
+    EXPECT_EQ(read_page_table[0], uint32_t(PAGE_ROM_PROFI) * PAGE_SIZE);
+    EXPECT_EQ(write_page_table[0], uint32_t(PAGE_ROM_SINK) * PAGE_SIZE);
+    gs_enabled = gs_hle = beta128_enabled = 0;
+}
+
+TEST_F(StartUp, MissingDirectoriesFallBack) {
+    std::filesystem::create_directory(dir.file("trd"));
+    snap_dir = dir.file("no-such-snaps");
+    trd_dir = dir.file("trd");
+    finish_start_up();
+    EXPECT_EQ(snap_dir, dir.path());
+    EXPECT_EQ(save_dir, dir.path());
+    EXPECT_EQ(trd_dir, dir.file("trd"));
+    EXPECT_EQ(host_current_directory(), dir.file("trd"));
+    trd_dir = dir.file("gone");
+    snap_dir = dir.path();
+    finish_start_up();
+    EXPECT_EQ(trd_dir, dir.file("trd"));  // the directory current before SNAPDIR was tried
+}
+
+TEST_F(StartUp, HardDiskImageIsOpenedOnTheKay) {
+    machine_model = MODEL_KAY;
+    hdd_enabled = 1;
+    std::vector<uint8_t> id(512);
+    id[0] = 0x5A;
+    write_file_bytes(dir.file("dump.id"), id);
+    EXPECT_THROW(finish_start_up(), FatalError);  // no dump.hdd
+    write_file_bytes(dir.file("dump.hdd"), std::vector<uint8_t>(4096, 0));
+    finish_start_up();
+    EXPECT_TRUE(hdd_file.is_open());
+    EXPECT_EQ(ide_identify[0], 0x5A);
+    close_file(hdd_file);
+    real_hdd = 1;
+    EXPECT_THROW(finish_start_up(), FatalError);
+    real_hdd = hdd_enabled = 0;
+}
+
+}  // namespace
