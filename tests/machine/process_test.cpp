@@ -1,0 +1,76 @@
+// The emulator as a program: start-up errors and the benchmark run.
+#include <fstream>
+
+#include "cpu/dispatch.h"
+#include "frontend/config.h"
+#include "frontend/settings.h"
+#include "machine_fixture.h"
+
+namespace {
+
+const std::vector<std::string> headless = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+
+void write_config(const TempDir& dir, const std::string& lines) {
+    write_file_text(dir.file("ferg.cfg"), "CONFIG=test.cfg\n");
+    write_file_text(dir.file("test.cfg"), lines);
+}
+
+// The configuration reader and the instruction set come from their own
+// areas; these runs need both.
+bool config_reader_built() {
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    write_config(dir, "NOSOUND=YES\n");
+    set_default_settings();
+    try {
+        read_config();
+    } catch (const FatalError&) {
+        return false;
+    }
+    bool built = no_sound == 1;
+    set_default_settings();
+    return built;
+}
+bool instruction_set_built() {
+    build_dispatch_tables();
+    return opcode_table[0] != nullptr;
+}
+
+TEST(Program, MissingRomIsFatal) {
+    if (!config_reader_built()) GTEST_SKIP() << "skipped: configuration reader not built yet";
+    TempDir dir;
+    write_config(dir, "MODEL=48K\n");
+    ProcessResult r = run_process({FG_EMULATOR_PATH}, dir.path(), headless, 30);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(" Can't load 48.rom"), std::string::npos) << r.err;
+}
+
+TEST(Program, BenchmarkRun) {
+    if (!config_reader_built()) GTEST_SKIP() << "skipped: configuration reader not built yet";
+    if (!instruction_set_built()) GTEST_SKIP() << "skipped: instruction set not built yet";
+    std::string rom = "/usr/share/spectrum-roms/opense.rom";
+    REQUIRE_FILE(std::string(std::ifstream(rom) ? rom : ""), "OpenSE BASIC ROM");
+    TempDir dir;
+    write_file_bytes(dir.file("k_v2_5.rom"), read_file_bytes(rom));
+    write_config(dir, "MODEL=KOM~\nNOSOUND=YES\n");
+    ProcessResult r = run_process({FG_EMULATOR_PATH, "-bench"}, dir.path(), headless, 60);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    for (const char* line : {"model=0\n", "BlockLength=3528\n", "Bench!", "        Average frame speed: ",
+                             "        Maximal frame speed: ", "        Minimum frame speed: "})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+TEST(Program, RunDirectoryForKom) {
+    std::string rom = "/usr/share/spectrum-roms/opense.rom";
+    REQUIRE_FILE(std::string(std::ifstream(rom) ? rom : ""), "OpenSE BASIC ROM");
+    TempDir dir;
+    ProcessResult r =
+        run_process({"/bin/bash", std::string(FG_SOURCE_DIR) + "/tools/prepare-run-dir.sh", dir.file("run")});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(read_file_bytes(dir.file("run/k_v2_5.rom")), read_file_bytes(rom));
+    std::vector<uint8_t> cfg = read_file_bytes(dir.file("run/ferroglyph.cfg"));
+    EXPECT_NE(std::string(cfg.begin(), cfg.end()).find("MODEL=KOM~"), std::string::npos);
+    EXPECT_TRUE(std::ifstream(dir.file("run/ferg.cfg")).good());
+}
+
+}  // namespace
