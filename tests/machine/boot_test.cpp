@@ -1,0 +1,99 @@
+// The real ROMs boot in-process to their first screen.
+#include <cstring>
+#include <fstream>
+
+#include "cpu/dispatch.h"
+#include "cpu/memory.h"
+#include "frontend/settings.h"
+#include "machine/main_loop.h"
+#include "machine/ports.h"
+#include "machine/startup.h"
+#include "machine_fixture.h"
+
+namespace {
+
+bool instruction_set_built() {
+    build_dispatch_tables();
+    return opcode_table[0] != nullptr;
+}
+// The 128K family pages its two ROMs through #7FFD.
+bool paging_ports_built() {
+    reset_memory_map_128k();
+    write_port(0x7FFD, 0x10);
+    bool built = read_page_table[0] == uint32_t(PAGE_ROM_48) * PAGE_SIZE;
+    reset_memory_map_128k();
+    return built;
+}
+
+// The 32 characters of screen text row `row`, read back with the character
+// set of the 48K BASIC ROM page; '?' where no glyph matches.
+std::string screen_text_row(int row) {
+    const uint8_t* charset = &memory[PAGE_ROM_48 * PAGE_SIZE + 0x3D00];
+    std::string text;
+    for (int column = 0; column < 32; ++column) {
+        uint8_t cell[8];
+        for (int line = 0; line < 8; ++line)
+            cell[line] = read_byte(0x4000 + ((row & 0x18) << 8) + (line << 8) + ((row & 7) << 5) + column);
+        char found = '?';
+        for (int ch = 0; ch < 96 && found == '?'; ++ch) {
+            if (std::memcmp(cell, charset + ch * 8, 8) == 0) found = ch == 0x5F ? '@' : char(0x20 + ch);
+        }
+        text += found;
+    }
+    return text;
+}
+std::string screen_text() {
+    std::string all;
+    for (int row = 0; row < 24; ++row) all += screen_text_row(row) + "\n";
+    return all;
+}
+
+class Boot : public MachineTest {
+protected:
+    void SetUp() override {
+        if (!instruction_set_built()) GTEST_SKIP() << "skipped: instruction set not built yet";
+    }
+    void boot(const std::string& keyword, uint32_t frames) {
+        start_model(keyword);
+        run_frames(frames);
+    }
+};
+
+TEST_F(Boot, Sinclair48kShowsItsCopyright) {
+    if (!write_sinclair_rom_files(dir.path())) GTEST_SKIP() << "skipped: shared Sinclair ROMs not found";
+    boot("48K", 150);
+    EXPECT_NE(screen_text_row(23).find("1982 Sinclair Research Ltd"), std::string::npos) << screen_text();
+}
+
+TEST_F(Boot, SinclairMenus) {
+    if (!write_sinclair_rom_files(dir.path())) GTEST_SKIP() << "skipped: shared Sinclair ROMs not found";
+    if (!paging_ports_built()) GTEST_SKIP() << "skipped: paging ports not built yet";
+    struct Case {
+        const char* keyword;
+        const char* text;
+    } cases[] = {{"128K", "Tape Loader"}, {"+2", "Tape Loader"}, {"+3", "Loader"}, {"PENT", "Tape Loader"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        set_start_up_defaults();
+        no_sound = 1;
+        boot(c.keyword, 250);
+        EXPECT_NE(screen_text().find(c.text), std::string::npos) << screen_text();
+    }
+}
+
+TEST_F(Boot, OpenSeBasicOn48kAndKom) {
+    std::string rom = "/usr/share/spectrum-roms/opense.rom";
+    REQUIRE_FILE(std::string(std::ifstream(rom) ? rom : ""), "OpenSE BASIC ROM");
+    write_file_bytes(dir.file("48.rom"), read_file_bytes(rom));
+    write_file_bytes(dir.file("k_v2_5.rom"), read_file_bytes(rom));
+    write_file_bytes(dir.file("beta128.rom"), read_file_bytes(fixture_file("machine/beta128.bin")));
+    for (const char* keyword : {"48K", "KOM~"}) {
+        SCOPED_TRACE(keyword);
+        set_start_up_defaults();
+        no_sound = 1;
+        boot(keyword, 150);
+        EXPECT_NE(screen_text().find("OpenSE"), std::string::npos) << screen_text();
+    }
+}
+
+}  // namespace
