@@ -1,27 +1,14 @@
 #include "machine/main_loop.h"
 
-#include "cpu/dispatch.h"
-#include "cpu/memory.h"
-#include "cpu/registers.h"
 #include "frontend/settings.h"
-#include "machine/frame.h"
-#include "machine/machine_state.h"
+#include "machine/main_loop_body.h"
 #include "machine/paging.h"
-#include "monitor/monitor.h"
-#include "monitor/monitor_state.h"
-#include "sound/gs/gs.h"
-#include "sound/gs/gs_timebase.h"
 
 uint32_t stop_at_frame;
 
 namespace {
 
 constexpr uint32_t bank0_of(uint32_t page) { return page * PAGE_SIZE; }
-
-inline bool stop_due() { return stop_at_frame != 0 && int32_t(frame_counter - stop_at_frame) >= 0; }
-
-constexpr bool wraps_in_loop(LoopModel m) { return m != LoopModel::KAY && m != LoopModel::PROFI; }
-constexpr bool is_sinclair(LoopModel m) { return m == LoopModel::SINCLAIR || m == LoopModel::SINCLAIR_BETA; }
 
 void enter_nmi() {
     if (read_byte(cpu.pc) == 0x76) cpu.pc = (cpu.pc + 1) & 0xFFFF;
@@ -32,62 +19,9 @@ void enter_nmi() {
     cpu.iff1 = 0;
 }
 
-// One pass: false when the stop seam ended the loop at a frame end.
-template <LoopModel M, bool WITH_GS>
-inline bool run_pass() {
-    if constexpr (WITH_GS) {
-        while (gs_budget <= 0) {
-            gs_step();
-            if (gs_breakpoint_map[gs_cpu.pc & 0xFFFF]) gs_run_monitor();
-        }
-    }
-    if constexpr (is_sinclair(M)) {
-        if (reset_held & 1) cpu.pc = 0;
-    }
-    if (breakpoint_map[cpu.pc & 0xFFFF]) run_monitor();
-
-    if constexpr (wraps_in_loop(M)) {
-        for (;;) {
-            if (cpu.tstates >= int32_t(frame_length)) {
-                cpu.tstates -= int32_t(frame_length);
-                end_frame();
-                if (stop_due()) [[unlikely]]
-                    return false;
-            }
-            if (cpu.tstates < INT_PULSE_TSTATES && int_inhibit != 1 && (cpu.iff1 & 1)) {
-                accept_interrupt();
-                continue;
-            }
-            break;
-        }
-        int_inhibit = 0;
-    } else {
-        // The host work moves the counter back and takes the interrupt.
-        if (cpu.tstates >= int32_t(frame_length)) {
-            end_frame();
-            if (stop_due()) [[unlikely]]
-                return false;
-        }
-    }
-
-    if (uint32_t(cpu.tstates) >= next_line_event) handle_line_event();
-
-    uint32_t pc = cpu.pc & 0xFFFF;
-    opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
-
-    if constexpr (M == LoopModel::SINCLAIR_BETA) switch_trdos_rom_sinclair();
-    else if constexpr (M == LoopModel::PENTAGON) switch_trdos_rom_pentagon();
-    else if constexpr (M == LoopModel::SCORPION) switch_rom_scorpion(WITH_GS);
-    else if constexpr (M == LoopModel::KAY) switch_trdos_rom_kay();
-    else if constexpr (M == LoopModel::PROFI) switch_trdos_rom_profi();
-
-    if (nmi_request) take_nmi(M);
-    return true;
-}
-
 template <LoopModel M, bool WITH_GS>
 void run_loop() {
-    while (run_pass<M, WITH_GS>()) {
+    while (run_pass<M, WITH_GS, PassKind::RUN>()) {
     }
 }
 

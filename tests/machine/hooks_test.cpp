@@ -4,6 +4,7 @@
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/main_loop.h"
+#include "machine/main_loop_body.h"
 #include "machine/paging.h"
 #include "machine/startup.h"
 #include "machine_fixture.h"
@@ -233,6 +234,29 @@ TEST_F(Hooks, MagicNmiOnPlainSinclairExpires) {
         end_frame();
     }
     EXPECT_EQ(nmi_request, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A single step that meets the frame end runs only the frame end.
+TEST_F(Hooks, StepAtTheFrameEndRunsOnlyTheFrameEnd) {
+    for (uint8_t model : {MODEL_PENTAGON, MODEL_KAY}) {
+        SCOPED_TRACE(int(model));
+        machine_model = model;
+        finish_start_up();
+        cpu.tstates = int32_t(frame_length) + 5;
+        cpu.pc = 0x8000;
+        cpu.iff1 = cpu.iff2 = 0;
+        uint32_t frames = frame_counter;
+        bool executed = model == MODEL_KAY ? run_pass<LoopModel::KAY, false, PassKind::STEP>()
+                                           : run_pass<LoopModel::PENTAGON, false, PassKind::STEP>();
+        EXPECT_FALSE(executed);
+        EXPECT_EQ(frame_counter, frames + 1);
+        EXPECT_EQ(cpu.tstates, 5);
+        EXPECT_EQ(cpu.pc, 0x8000u);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// The body of every main loop, one template instantiated per model, with or
+// without the General Sound CPU, and as a run pass or a single step. A run
+// pass is one boundary of the free-running machine; a step (the monitor's
+// executors) keeps what the machine needs to stay consistent and leaves out
+// the breakpoint test, the interrupt window and the drawing of lines.
+#pragma once
+#include <cstdint>
+
+#include "cpu/dispatch.h"
+#include "cpu/memory.h"
+#include "cpu/registers.h"
+#include "machine/frame.h"
+#include "machine/machine_state.h"
+#include "machine/main_loop.h"
+#include "monitor/monitor.h"
+#include "monitor/monitor_state.h"
+#include "sound/gs/gs.h"
+#include "sound/gs/gs_timebase.h"
+
+enum class PassKind : uint8_t { RUN, STEP };
+
+inline bool frame_stop_due() {
+    return stop_at_frame != 0 && int32_t(frame_counter - stop_at_frame) >= 0;
+}
+
+constexpr bool wraps_in_loop(LoopModel m) { return m != LoopModel::KAY && m != LoopModel::PROFI; }
+constexpr bool is_sinclair_loop(LoopModel m) { return m == LoopModel::SINCLAIR || m == LoopModel::SINCLAIR_BETA; }
+
+// One pass. Returns false when it ended at a frame end without executing an
+// instruction: always for a step, only through the stop seam for a run.
+template <LoopModel M, bool WITH_GS, PassKind K>
+inline bool run_pass() {
+    if constexpr (WITH_GS) {
+        while (gs_budget <= 0) {
+            gs_step();
+            if constexpr (K == PassKind::RUN) {
+                if (gs_breakpoint_map[gs_cpu.pc & 0xFFFF]) gs_run_monitor();
+            }
+        }
+    }
+    if constexpr (is_sinclair_loop(M)) {
+        if (reset_held & 1) cpu.pc = 0;
+    }
+    if constexpr (K == PassKind::RUN) {
+        if (breakpoint_map[cpu.pc & 0xFFFF]) run_monitor();
+    }
+
+    if constexpr (K == PassKind::STEP) {
+        if (cpu.tstates >= int32_t(frame_length)) {
+            if constexpr (wraps_in_loop(M)) cpu.tstates -= int32_t(frame_length);
+            end_frame();
+            return false;
+        }
+        if (uint32_t(cpu.tstates) >= next_line_event) tick_disk_rotation();
+    } else if constexpr (wraps_in_loop(M)) {
+        for (;;) {
+            if (cpu.tstates >= int32_t(frame_length)) {
+                cpu.tstates -= int32_t(frame_length);
+                end_frame();
+                if (frame_stop_due()) [[unlikely]]
+                    return false;
+            }
+            if (cpu.tstates < INT_PULSE_TSTATES && int_inhibit != 1 && (cpu.iff1 & 1)) {
+                accept_interrupt();
+                continue;
+            }
+            break;
+        }
+        int_inhibit = 0;
+        if (uint32_t(cpu.tstates) >= next_line_event) handle_line_event();
+    } else {
+        // The host work moves the counter back and takes the interrupt.
+        if (cpu.tstates >= int32_t(frame_length)) {
+            end_frame();
+            if (frame_stop_due()) [[unlikely]]
+                return false;
+        }
+        if (uint32_t(cpu.tstates) >= next_line_event) handle_line_event();
+    }
+
+    uint32_t pc = cpu.pc & 0xFFFF;
+    opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
+
+    if constexpr (M == LoopModel::SINCLAIR_BETA) switch_trdos_rom_sinclair();
+    else if constexpr (M == LoopModel::PENTAGON) switch_trdos_rom_pentagon();
+    else if constexpr (M == LoopModel::SCORPION) switch_rom_scorpion(WITH_GS);
+    else if constexpr (M == LoopModel::KAY) switch_trdos_rom_kay();
+    else if constexpr (M == LoopModel::PROFI) switch_trdos_rom_profi();
+
+    if (nmi_request) take_nmi(M);
+    return true;
+}
