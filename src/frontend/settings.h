@@ -1,6 +1,8 @@
 // The targets of the configuration keys: one global per key, with the
 // built-in default that set_default_settings gives it before the
-// configuration file is read, and the key table that reaches them.
+// configuration file is read, and the key table that reaches them. MODEL
+// and SB_OUT set machine_model and sound_mode of their own parts, GSMEM also
+// the card's page handler, the ESS keys the globals of host_hardware.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
