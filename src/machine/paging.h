@@ -12,3 +12,7 @@ extern uint8_t special_paging;
 extern uint8_t profi_ram_at_0000;
 extern uint8_t pentagon_bank_bits;
 extern uint8_t kay_ram_bits;
+
+// Re-sends the paging ports after a Z80 snapshot of the own layout restored
+// the latches.
+void replay_paging_ports();

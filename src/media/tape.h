@@ -1,4 +1,8 @@
 // Tape input: TAP trap, VOC and WAV.
 #pragma once
+#include <string>
 
 void release_tape_data();
+void load_tap(const std::string& path);
+void load_wav(const std::string& path);
+void load_voc(const std::string& path);

@@ -2,3 +2,6 @@
 #include "media/tape.h"
 
 void release_tape_data() {}
+void load_tap(const std::string&) {}
+void load_wav(const std::string&) {}
+void load_voc(const std::string&) {}
