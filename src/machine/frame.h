@@ -22,7 +22,7 @@ extern const uint8_t kay_rom_pages[8];
 extern uint8_t flash_counter;
 extern uint32_t audio_ticks_seen;  // audio_ticks at the last hand-over
 
-// Benchmark run ("-bench").
+// Benchmark run ("-bench"): 1 for 1,000 frames, then the statistics.
 extern uint8_t benchmark_mode;
 extern uint64_t tsc_now, tsc_previous;
 extern uint32_t bench_frame_count;

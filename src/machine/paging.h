@@ -22,5 +22,7 @@ extern uint8_t romdisk_paged;
 extern uint8_t hires_mode;
 extern uint8_t hires_frame_switched;  // the Profi's 64,000 T-state frame is in force
 
-// Replays the paging ports a loaded snapshot asked for.
+
+// Re-sends the paging ports after a Z80 snapshot of the own layout restored
+// the latches.
 void replay_paging_ports();

@@ -45,6 +45,7 @@ uint8_t* work_buffer = nullptr;
 uint16_t* render_target = nullptr;
 uint8_t border_colour_index[8][8];
 std::string start_dir;
+uint8_t snapshot_loaded;
 
 namespace {
 
@@ -232,7 +233,7 @@ void set_start_up_defaults() {
     bench_frame_count = 0;
 }
 
-void open_host_and_media() {
+void open_host_and_media(int argc, char** argv) {
     open_audio(win_sound_rate == 88200 ? 88200 : 44100);
     audio_write_slot.store(1, std::memory_order_release);
     sound_mode = win_sound_rate == 88200 ? SOUND_STEREO16_88K : SOUND_STEREO16;
@@ -245,7 +246,7 @@ void open_host_and_media() {
     std::memset(audio_ring.slot[1], 0, 3528);
     if (!no_sound && win_sound_rate != 44100 && win_sound_rate != 88200) win_sound_rate = 44100;
 
-    parse_command_line();
+    parse_command_line(argc, argv);
     read_palette_cfg();
 }
 
@@ -333,10 +334,9 @@ void (*prepare_main_loop())() {
 }
 
 int run_emulator(int argc, char** argv) {
-    set_command_line(argc, argv);
     set_start_up_defaults();
     read_config();
-    open_host_and_media();
+    open_host_and_media(argc, argv);
     finish_start_up();
     prepare_main_loop()();
     return 0;

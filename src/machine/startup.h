@@ -11,6 +11,9 @@ void release_work_buffer();
 extern uint16_t* render_target;          // where render_scan_line draws
 extern uint8_t border_colour_index[8][8];  // row c: eight palette indices of border colour c
 extern std::string start_dir;            // the directory the emulator started in, with '/'
+// 1 once a snapshot was loaded at start-up: the memory map is then left as
+// the snapshot set it.
+extern uint8_t snapshot_loaded;
 
 // The whole program after main: start-up, then the model's main loop.
 int run_emulator(int argc, char** argv);
@@ -20,7 +23,7 @@ int run_emulator(int argc, char** argv);
 // every built-in default, cmos.dat, the CPU tables (before the configuration);
 void set_start_up_defaults();
 // the sound device, the window, the command line and the palette file;
-void open_host_and_media();
+void open_host_and_media(int argc, char** argv);
 // the model's memory map, timing, tables and video set-up (after them).
 void finish_start_up();
 // The loop for the model, after its last preparations (step into it with ()).

@@ -18,3 +18,7 @@ void build_palette_pixel_table();
 // Draws output line line_index of the picture.
 void render_scan_line();
 void release_pixel_tables();
+
+// The sixteen Spectrum colours as 6-bit DAC levels (entries 0-15 are used);
+// palette.cfg fills them.
+extern uint8_t palette_red[256], palette_green[256], palette_blue[256];

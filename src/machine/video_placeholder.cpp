@@ -11,4 +11,6 @@ void build_flash_pixel_table() {}
 void build_plain_pixel_table() {}
 void build_palette_pixel_table() {}
 void render_scan_line() {}
+uint8_t palette_red[256], palette_green[256], palette_blue[256];
+
 void release_pixel_tables() {}

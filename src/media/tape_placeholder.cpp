@@ -1,9 +1,9 @@
 // Stands in until tape input is built.
 #include "media/tape.h"
 
-void release_tape_data() {}
 uint8_t tape_playing;
 uint8_t tap_open;
+void release_tape_data() {}
 void load_tap(const std::string&) {}
-void load_voc(const std::string&) {}
 void load_wav(const std::string&) {}
+void load_voc(const std::string&) {}

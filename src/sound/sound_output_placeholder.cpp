@@ -1,7 +1,7 @@
 // Stands in until the sound output is built.
 #include "sound/sound_output.h"
 
-uint8_t sound_mode;
+uint8_t sound_mode = SOUND_MONO8;
 uint16_t block_length;
 uint32_t last_sample_index;
 double tstates_per_sample;

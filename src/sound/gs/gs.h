@@ -21,6 +21,17 @@ void copy_gs_sound_stereo16();
 void copy_gs_sound_88k();
 void identify_gs_rom();
 
+// The card CPU's OUT handlers by the port's low byte; they take the value
+// from the card CPU's A.
+using GsPortHandler = void (*)();
+extern GsPortHandler gs_out_port_handlers[256];
+
+// Page-register handlers for 128, 512, 1024 and 2048 KB of card memory.
+void gs_out_page_128k();
+void gs_out_page_512k();
+void gs_out_page_1m();
+void gs_out_page_2m();
+
 // High-level mode.
 extern uint8_t gs_hle_command, gs_hle_data, gs_hle_reply_count, gs_hle_playing;
 extern uint32_t gs_hle_module_length;

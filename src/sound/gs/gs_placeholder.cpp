@@ -18,3 +18,12 @@ void copy_gs_sound_88k() {}
 void identify_gs_rom() {}
 void init_mod_player() {}
 void mix_mod_frame() {}
+
+GsPortHandler gs_out_port_handlers[256];
+
+// Distinct bodies keep the four handlers apart.
+static volatile uint8_t gs_page_placeholder;
+void gs_out_page_128k() { gs_page_placeholder = 1; }
+void gs_out_page_512k() { gs_page_placeholder = 2; }
+void gs_out_page_1m() { gs_page_placeholder = 3; }
+void gs_out_page_2m() { gs_page_placeholder = 4; }
