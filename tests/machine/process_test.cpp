@@ -3,6 +3,7 @@
 
 #include "cpu/dispatch.h"
 #include "frontend/config.h"
+#include "frontend/palette_file.h"
 #include "frontend/settings.h"
 #include "machine_fixture.h"
 
@@ -51,8 +52,10 @@ TEST(Program, BenchmarkRun) {
     std::string rom = "/usr/share/spectrum-roms/opense.rom";
     REQUIRE_FILE(std::string(std::ifstream(rom) ? rom : ""), "OpenSE BASIC ROM");
     TempDir dir;
-    write_file_bytes(dir.file("k_v2_5.rom"), read_file_bytes(rom));
     write_config(dir, "MODEL=KOM~\nNOSOUND=YES\n");
+    ASSERT_EQ(run_process({"/bin/bash", std::string(FG_SOURCE_DIR) + "/tools/prepare-run-dir.sh", dir.path()})
+                  .exit_code,
+              0);
     ProcessResult r = run_process({FG_EMULATOR_PATH, "-bench"}, dir.path(), headless, 60);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     for (const char* line : {"model=0\n", "BlockLength=3528\n", "Bench!", "        Average frame speed: ",
@@ -71,6 +74,8 @@ TEST(Program, RunDirectoryForKom) {
     std::vector<uint8_t> cfg = read_file_bytes(dir.file("run/ferroglyph.cfg"));
     EXPECT_NE(std::string(cfg.begin(), cfg.end()).find("MODEL=KOM~"), std::string::npos);
     EXPECT_TRUE(std::ifstream(dir.file("run/ferg.cfg")).good());
+    ScopedCwd cwd(dir.file("run"));
+    EXPECT_NO_THROW(read_palette_cfg());
 }
 
 }  // namespace
