@@ -4,6 +4,9 @@
 
 #include "cpu/memory.h"
 #include "cpu/registers.h"
+#include "frontend/audio_ring.h"
+#include "platform/host_clock.h"
+#include "sound/sound_output.h"
 #include "frontend/config.h"
 #include "frontend/menus.h"
 #include "frontend/settings.h"
@@ -156,6 +159,61 @@ TEST_F(StartUp, HardDiskImageIsOpenedOnTheKay) {
     real_hdd = 1;
     EXPECT_THROW(finish_start_up(), FatalError);
     real_hdd = hdd_enabled = 0;
+}
+
+}  // namespace
+
+namespace {
+
+const char* const palette_text =
+    "PALETTE=\"p\"\nPALNAME=\"p\"\nDACBITS=6\nBLACK=0,0,0\nBLUE=0,0,40\nRED=40,0,0\nMAGENTA=40,0,40\n"
+    "GREEN=0,40,0\nCYAN=0,40,40\nYELLOW=40,40,0\nWHITE=40,40,40\nBRIGHTBLUE=0,0,63\nBRIGHTRED=63,0,0\n"
+    "BRIGHTMAGENTA=63,0,63\nBRIGHTGREEN=0,63,0\nBRIGHTCYAN=0,63,63\nBRIGHTYELLOW=63,63,0\n"
+    "BRIGHTWHITE=63,63,63\n[PALEND]\n";
+
+TEST_F(StartUp, SoundRateChoosesTheSoundMode) {
+    write_file_text(dir.file("palette.cfg"), palette_text);
+    struct Case {
+        uint32_t rate;
+        uint8_t mode;
+        uint32_t rate_after, last_sample;
+        uint16_t block;
+    } cases[] = {
+        {22050, SOUND_STEREO16, 44100, 881, 3528},
+        {44100, SOUND_STEREO16, 44100, 881, 3528},
+        {88200, SOUND_STEREO16_88K, 88200, 1763, 7056},
+    };
+    char name[] = "ferroglyph";
+    char* argv[] = {name, nullptr};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        win_sound_rate = c.rate;
+        no_sound = 0;
+        open_host_and_media(1, argv);
+        EXPECT_EQ(sound_mode, c.mode);
+        EXPECT_EQ(win_sound_rate, c.rate_after);
+        EXPECT_EQ(audio_write_slot.load(), 1u);
+        finish_start_up();
+        EXPECT_EQ(last_sample_index, c.last_sample);
+        EXPECT_EQ(block_length, c.block);
+        EXPECT_DOUBLE_EQ(tstates_per_sample, double(frame_length) / c.last_sample);
+    }
+}
+
+TEST_F(StartUp, BenchmarkStatisticsKeepSixtyFourBits) {
+    // Start-up's reading, then per frame the pacing wait's start and the frame's reading.
+    static const uint64_t clock[] = {0, 0, 10, 10, 40, 40, 60, 60, 60 + 5'000'000'000ull};
+    static int reads;
+    reads = 0;
+    host_nanos_fn = [] { return clock[reads < 8 ? reads++ : 8]; };
+    benchmark_mode = 1;
+    finish_start_up();  // takes the first reading
+    for (int frame = 0; frame < 4; ++frame) process_host_frame();
+    EXPECT_EQ(bench_frame_count, 4u);
+    EXPECT_EQ(bench_max_ticks, 5'000'000'000.0);
+    EXPECT_EQ(bench_min_ticks, 10.0);  // counted from the second frame, the first frame's ticks first
+    EXPECT_EQ(bench_total_ticks, 5'000'000'060.0);
+    benchmark_mode = 0;
 }
 
 }  // namespace
