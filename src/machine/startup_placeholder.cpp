@@ -4,6 +4,7 @@
 #include "platform/host_console.h"
 
 uint8_t* work_buffer = nullptr;
+std::string start_dir;
 
 void release_work_buffer() {
     delete[] work_buffer;

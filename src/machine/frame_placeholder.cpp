@@ -1,0 +1,6 @@
+// Stands in until the frame end is built.
+#include "machine/frame.h"
+
+int32_t beeper_run_start = -1;
+int32_t tape_out_run_start = -1;
+uint8_t exit_requested = 0;
