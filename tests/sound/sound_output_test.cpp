@@ -131,7 +131,8 @@ TEST(SoundOutput, PlainAndSimdMixersAgreeBitForBit) {
             gs_enabled = gs > 0;
             gs_hle_playing = gs == 2;
             uint32_t values = block_length / 2;
-            fill_random_sources(rng, values + 8);
+            fill_random_sources(rng, values);
+            for (uint32_t k = values; k < values + 8; ++k) sound_mix_buffer[k] = uint16_t(rng());
             std::vector<uint16_t> start(sound_mix_buffer, sound_mix_buffer + values + 8);
             mix_sound();
             std::vector<uint16_t> plain(sound_mix_buffer, sound_mix_buffer + values + 8);
