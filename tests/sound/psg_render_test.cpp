@@ -241,3 +241,53 @@ TEST(PsgRender, SelectingAModeRestartsChip0AndItsNoisePattern) {
     EXPECT_EQ(psg_phase, 0);
     EXPECT_EQ(psg_output_index, 0);
 }
+
+// A rising envelope changes the output at every step, so each sample shows
+// which steps (and which shares of them) it was made of.
+TEST(PsgRender, StepsAreSharedAmongSamplesAsEachFamilyCycleSays) {
+    struct Case {
+        uint8_t mode, rate;
+        bool ym;
+        uint32_t k;
+        int samples_per_cycle;
+    };
+    const Case cases[] = {
+        {4, SOUND_STEREO16, false, 5, 2},
+        {5, SOUND_STEREO16, true, 6, 1},
+        {16, SOUND_STEREO16_88K, false, 4, 4},
+        {17, SOUND_STEREO16_88K, true, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(mode_name(c.mode));
+        start_sound(c.rate, c.mode);
+        psg_out(0, 100);
+        psg_out(7, 0x3F);
+        psg_out(8, 0x10);  // A, the left channel of ABC, on the envelope
+        psg_out(11, 0);
+        psg_out(13, 12);   // rising, repeating
+        psg_frame_end_routine();
+        // The envelope after its restart at step 0, one entry per step; a YM
+        // envelope holds its first level one step longer.
+        auto o = [&](uint32_t i) -> uint32_t {
+            if (c.ym) return ym_volume_table[i == 0 ? 0 : (i - 1) % 32];
+            return psg_volume_table[i % 16];
+        };
+        for (uint32_t cycle = 0; cycle < 40; ++cycle) {
+            uint32_t b = 5 * cycle;
+            std::vector<uint32_t> sums;
+            if (c.mode == 5) {
+                sums = {o(b) + o(b + 1) + o(b + 2) + o(b + 3) + o(b + 4)};
+            } else if (c.mode == 16) {
+                sums = {o(b) + (o(b + 1) >> 2), (o(b + 1) - (o(b + 1) >> 2)) + (o(b + 2) >> 1),
+                        (o(b + 2) >> 1) + (o(b + 3) - (o(b + 3) >> 2)), (o(b + 3) >> 2) + o(b + 4)};
+            } else {
+                sums = {o(b) + o(b + 1) + (o(b + 2) >> 1), (o(b + 2) >> 1) + o(b + 3) + o(b + 4)};
+            }
+            for (int j = 0; j < c.samples_per_cycle; ++j) {
+                uint32_t sample = cycle * c.samples_per_cycle + j;
+                ASSERT_EQ(left_of(sample), sums[j] >> c.k) << "sample " << sample;
+                ASSERT_EQ(right_of(sample), (sums[j] >> 2) >> c.k) << "sample " << sample;
+            }
+        }
+    }
+}
