@@ -5,6 +5,7 @@
 
 uint8_t* work_buffer = nullptr;
 uint8_t snapshot_loaded = 0;
+std::string start_dir;
 
 void release_work_buffer() {
     delete[] work_buffer;

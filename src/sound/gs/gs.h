@@ -12,3 +12,12 @@ void gs_out_page_128k();
 void gs_out_page_512k();
 void gs_out_page_1m();
 void gs_out_page_2m();
+
+#include "sound/sound_output.h"
+
+// The card's share of the frame's block, N stereo samples; zeros while the
+// card's CPU does not run.
+extern uint16_t gs_sound_buffer16[2 * MAX_SAMPLES_PER_FRAME];
+// The module player's frame in high-level mode.
+extern uint16_t mod_output_buffer[2 * MAX_SAMPLES_PER_FRAME];
+extern uint8_t gs_hle_playing;
