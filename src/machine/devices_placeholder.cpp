@@ -3,11 +3,11 @@
 
 uint8_t cmos_ram[64];
 std::string cmos_file_path;
+uint8_t turbo_active = 0;
 void set_keyboard_leds(uint8_t) {}
 void restore_host_serial_port() {}
 uint8_t cmos_index;
 uint8_t cache_paged;
-uint8_t turbo_active;
 uint8_t keyboard_led_state;
 DataFile hdd_file;
 uint8_t ide_identify[512];

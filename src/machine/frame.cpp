@@ -48,6 +48,8 @@ void (*line_renderer)() = render_scan_line;
 uint16_t index_pulse_counter, index_pulse_period = 300, index_pulse_width = 5;
 const uint8_t kay_rom_pages[8] = {PAGE_ROM_128, PAGE_ROM_EXTRA, PAGE_ROM_48,    PAGE_ROM_TRDOS,
                                   PAGE_ROM_EXTRA, PAGE_ROM_128, PAGE_ROM_TRDOS, PAGE_ROM_48};
+int32_t beeper_run_start = -1;
+int32_t tape_out_run_start = -1;
 uint8_t flash_counter;
 uint32_t audio_ticks_seen;
 
@@ -78,58 +80,11 @@ void clear_host_key_state() {
 
 bool pressed(uint8_t vk) { return host_keys[vk] & 0x80; }
 
-// ---- Sound assembly of the frame ----
-
-// Adds the sub-positions of a run that is still high at the frame end.
-void close_open_run(int32_t& run_start, uint8_t* positions) {
-    if (run_start == -1) return;
-    uint32_t start = uint32_t(run_start);
-    if (start >= BEEPER_POSITION_ENTRIES) start = BEEPER_POSITION_ENTRIES - 1;
-    uint32_t s = beeper_position_table[start];
-    uint32_t e = sound_mode == SOUND_STEREO16_88K ? 141119 : 70559;
-    if (s > e) s = e;
-    uint32_t i = s / 80, j = e / 80;
-    if (i == j) {
-        positions[i] = uint8_t(positions[i] + e + 1 - s);
-    } else {
-        positions[i] = uint8_t(positions[i] + 80 * i + 80 - s);
-        for (uint32_t k = i + 1; k < j; ++k) positions[k] = 80;
-        positions[j] = uint8_t(positions[j] + e + 1 - 80 * j);
-    }
-    run_start = 0;  // the run goes on from the first T-state of the next frame
-}
-
-void fill_channel(int16_t* frames, uint32_t from, uint32_t to, uint32_t half, int16_t value) {
-    for (uint32_t f = from; f <= to && f < DAC_BUFFER_FRAMES; ++f) frames[2 * f + half] = value;
-}
-
-void complete_dac_buffers() {
-    uint32_t last = last_sample_index < DAC_BUFFER_FRAMES ? last_sample_index : DAC_BUFFER_FRAMES - 1;
-    int16_t covox = int16_t(covox_level * 64);
-    if (covox_enabled && covox_last_sample <= last) {
-        fill_channel(covox_out, covox_last_sample, last, 0, covox);
-        fill_channel(covox_out, covox_last_sample, last, 1, covox);
-    }
-    if (covox_last_sample == 0) {
-        fill_channel(covox_out, 1, last, 0, covox);
-        fill_channel(covox_out, 1, last, 1, covox);
-    }
-    covox_last_sample = 0;
-    for (uint32_t k = 0; k < 4; ++k) {
-        int16_t* frames = k < 2 ? soundrive_out_a : soundrive_out_b;
-        uint32_t half = k & 1;
-        int16_t value = int16_t(soundrive_levels[k] * 32);
-        if (soundrive_unlocked && soundrive_last_samples[k] <= last)
-            fill_channel(frames, soundrive_last_samples[k], last, half, value);
-        if (soundrive_last_samples[k] == 0) fill_channel(frames, 0, last, half, value);
-        soundrive_last_samples[k] = 0;
-    }
-}
+// ---- Sound of the frame ----
 
 void assemble_frame_sound() {
     bool fast = sound_mode != SOUND_STEREO16_88K;
-    close_open_run(beeper_run_start, beeper_positions);
-    if (mic_out_enabled) close_open_run(tape_out_run_start, tapeout_positions);
+    close_open_beeper_runs();
     fast ? convert_beeper_stereo16() : convert_beeper_88k();
     if (mic_out_enabled) fast ? convert_tapeout_stereo16() : convert_tapeout_88k();
     complete_dac_buffers();
@@ -141,12 +96,7 @@ void start_next_frame_sound() {
     if (!max_speed) {
         reset_frame_sound_buffers();
         clear_beeper_buffers();
-        covox_out[0] = covox_out[1] = int16_t(covox_level * 64);
-        soundrive_out_a[0] = int16_t(soundrive_levels[0] * 32);
-        soundrive_out_a[1] = int16_t(soundrive_levels[1] * 32);
-        soundrive_out_b[0] = int16_t(soundrive_levels[2] * 32);
-        soundrive_out_b[1] = int16_t(soundrive_levels[3] * 32);
-        covox_active = soundrive_active = 0;
+        start_dac_frame();
     } else {
         beeper_run_start = tape_out_run_start = -1;
         covox_active = soundrive_active = 0;
@@ -215,13 +165,9 @@ void count_benchmark_frame() {
 
 void write_psg_recording() {
     if (!psg_log_active) return;
-    if (psg_log_count > 0) {
-        uint32_t count = psg_log_count <= sizeof psg_log_buffer ? psg_log_count : sizeof psg_log_buffer;
-        write_block(psg_log_file, psg_log_buffer, count);
-    }
-    static const uint8_t marker[5] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    write_block(psg_log_file, marker, psg_log_extended ? 5 : 1);
-    if (psg_log_count > 4000) fatal_error("Internal error \"PSG buffer overflow\"");
+    uint32_t count = psg_log_count;
+    flush_psg_log_frame();
+    if (count > 4000) fatal_error("Internal error \"PSG buffer overflow\"");
     psg_log_count = 0;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "machine/machine_state.h"  // exit_requested and the other requests
+
 constexpr uint32_t OUTPUT_LINES_FULL = 480;
 constexpr uint32_t LINE_EVENT_NONE = 80000;  // after the last line: never reached in a frame
 constexpr uint32_t BENCH_FRAMES = 1000;
@@ -18,6 +20,11 @@ extern uint16_t index_pulse_counter, index_pulse_period, index_pulse_width;
 
 // The KAY-1024's ROM page at 0x0000 by trdos_active | kay_rom_bit | kay_rom_select.
 extern const uint8_t kay_rom_pages[8];
+
+// The T-state (divided by the turbo factor in turbo) at which the beeper bit
+// (port #FE bit 4) or the MIC bit (bit 3, with MIC_OUT) was set; -1 while clear.
+extern int32_t beeper_run_start;
+extern int32_t tape_out_run_start;
 
 extern uint8_t flash_counter;
 extern uint32_t audio_ticks_seen;  // audio_ticks at the last hand-over

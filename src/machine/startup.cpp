@@ -106,9 +106,6 @@ void reset_sound_state() {
     psg_write_routine = nullptr;
     psg_frame_end_routine = nullptr;
     soundrive_unlocked = 0;
-    covox_out = covox_buffer;
-    soundrive_out_a = soundrive_buffer_a;
-    soundrive_out_b = soundrive_buffer_b;
     mix_output = sound_mix_buffer;
     gs_hle_command = gs_hle_data = gs_hle_reply_count = gs_hle_playing = 0;
     gs_hle_module_length = 0;
@@ -190,6 +187,9 @@ void release_work_buffer() {
 }
 
 void set_start_up_defaults() {
+    // The module initialisations, then every default.
+    init_pci_detect();
+    init_psg_unit();
     set_default_settings();
     reset_monitor_state();
     create_cmos_file_if_missing();

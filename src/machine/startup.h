@@ -14,6 +14,8 @@ extern std::string start_dir;            // the directory the emulator started i
 // 1 once a snapshot was loaded at start-up: the memory map is then left as
 // the snapshot set it.
 extern uint8_t snapshot_loaded;
+// The current directory at start-up, with a trailing '/'.
+extern std::string start_dir;
 
 // The whole program after main: start-up, then the model's main loop.
 int run_emulator(int argc, char** argv);

@@ -1,41 +1,71 @@
-// The frame's sound output: mode, block size, mixer, beeper buffers.
+// The frame's sound output: format, block size, beeper and tape-out counts,
+// the mixer and the muting that precedes menus and the monitor.
 #pragma once
 #include <cstdint>
 
+// Host output formats. SOUND_MONO8 (0) is only the value before start-up
+// picks the rate; no render path runs with it.
 enum : uint8_t {
+    SOUND_MONO8 = 0,
     SOUND_OFF = 0,
-    SOUND_MONO8 = 1,
     SOUND_STEREO16 = 2,
-    SOUND_STEREO8 = 3,
     SOUND_STEREO16_88K = 0x20,
 };
 
-extern uint8_t sound_mode;
-extern uint16_t block_length;        // bytes of one frame's output block
-extern uint32_t last_sample_index;   // samples per frame - 1
-extern double tstates_per_sample;
+constexpr uint32_t SAMPLES_PER_FRAME_44K = 882;
+constexpr uint32_t SAMPLES_PER_FRAME_88K = 1764;
+constexpr uint32_t MAX_SAMPLES_PER_FRAME = SAMPLES_PER_FRAME_88K;
 
-void init_sound_block();
+// Storage of the per-sample buffers, in 16-bit values (two per stereo sample).
+constexpr uint32_t SOUND_MIX_VALUES = 16020 / 2;
+constexpr uint32_t TAPEOUT_SOUND_VALUES = 15912 / 2;
+constexpr uint32_t BEEPER_POSITION_ENTRIES = 10001;
+// One entry per T-state 0 ... 72,450: past the longest normal frame by more
+// than the last instruction of a frame can run over.
+constexpr uint32_t BEEPER_POSITION_TABLE_SIZE = 72451;
+
+extern uint8_t sound_mode;
+extern uint16_t block_length;
+extern uint32_t last_sample_index;
+
+extern uint8_t beeper_positions[BEEPER_POSITION_ENTRIES];
+extern uint8_t tapeout_positions[BEEPER_POSITION_ENTRIES];
+extern uint32_t beeper_position_table[BEEPER_POSITION_TABLE_SIZE];
+
+extern uint16_t sound_mix_buffer[SOUND_MIX_VALUES];
+extern uint16_t tapeout_sound_buffer[TAPEOUT_SOUND_VALUES];
+// The block the hand-over and mute_sound_output copy into the audio ring.
+extern uint16_t* mix_output;
 
 using SoundMixer = void (*)();
 extern SoundMixer sound_mixer;
-void mix_sound();
-void mix_sound_mmx();
-extern uint8_t sound_mix_buffer[7056];
-extern uint8_t* mix_output;  // the block the frame end hands to the audio ring
 
-void reset_frame_sound_buffers();
-void clear_beeper_buffers();
-void mute_sound_output();
+// The main CPU's T-state within a frame of normal length: the counter,
+// divided by the turbo factor while turbo is on. Every timed sound write
+// uses it.
+uint32_t normal_speed_tstate();
 
-constexpr uint32_t BEEPER_POSITION_ENTRIES = 72451;
+void init_sound_block();
 void build_beeper_position_table();
-extern uint32_t beeper_position_table[BEEPER_POSITION_ENTRIES];
-extern uint8_t beeper_positions[10000];
-extern uint8_t tapeout_positions[10000];
-extern int32_t beeper_run_start;    // T-state the EAR bit went high, -1 while low
-extern int32_t tape_out_run_start;  // the same for MIC
+// The sub-position (1/80 of an output sample) of a T-state; T-states past
+// the table's end count as its last entry.
+uint32_t beeper_position_of(int64_t tstate);
+// One count for every sub-position first ... last, into entry p / 80 of
+// `counts` (beeper_positions or tapeout_positions). Nothing when last < first.
+void add_beeper_run(uint8_t* counts, uint32_t first_position, uint32_t last_position);
+// Frame end: a beeper (and, with MIC_OUT, a MIC) run still open is counted up
+// to the frame's last sub-position and goes on from T-state 0.
+void close_open_beeper_runs();
+void clear_beeper_buffers();
 void convert_beeper_stereo16();
 void convert_beeper_88k();
 void convert_tapeout_stereo16();
 void convert_tapeout_88k();
+
+void mix_sound();
+void mix_sound_mmx();
+
+void reset_frame_sound_buffers();
+void mute_sound_output();
+void silence_psg();
+void stop_sound_output();

@@ -6,6 +6,7 @@
 #include "cpu/registers.h"
 #include "frontend/audio_ring.h"
 #include "platform/host_clock.h"
+#include "sound/dac.h"
 #include "sound/sound_output.h"
 #include "frontend/config.h"
 #include "frontend/menus.h"

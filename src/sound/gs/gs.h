@@ -37,3 +37,11 @@ extern uint8_t gs_hle_command, gs_hle_data, gs_hle_reply_count, gs_hle_playing;
 extern uint32_t gs_hle_module_length;
 void init_mod_player();
 void mix_mod_frame();
+
+#include "sound/sound_output.h"
+
+// The card's share of the frame's block, N stereo samples; zeros while the
+// card's CPU does not run.
+extern uint16_t gs_sound_buffer16[2 * MAX_SAMPLES_PER_FRAME];
+// The module player's frame in high-level mode.
+extern uint16_t mod_output_buffer[2 * MAX_SAMPLES_PER_FRAME];

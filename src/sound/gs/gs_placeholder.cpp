@@ -27,3 +27,6 @@ void gs_out_page_128k() { gs_page_placeholder = 1; }
 void gs_out_page_512k() { gs_page_placeholder = 2; }
 void gs_out_page_1m() { gs_page_placeholder = 3; }
 void gs_out_page_2m() { gs_page_placeholder = 4; }
+
+alignas(16) uint16_t gs_sound_buffer16[2 * MAX_SAMPLES_PER_FRAME];
+alignas(16) uint16_t mod_output_buffer[2 * MAX_SAMPLES_PER_FRAME];
