@@ -20,6 +20,9 @@ extern AudioRing audio_ring;
 extern std::atomic<uint32_t> audio_write_slot;  // release on publish, acquire in the callback
 extern std::atomic<uint32_t> audio_ticks;       // callbacks (or NOSOUND frames) so far
 extern uint32_t audio_ticks_seen;               // audio_ticks at the last hand-over; main thread only
+// Set when the audio device does not take one frame's block per callback:
+// the callback then reads the ring as a byte stream, a tick per block.
+extern std::atomic<bool> audio_byte_stream;
 
 // The slot the callback plays: two behind the one being filled.
 inline uint32_t audio_play_slot() {
@@ -32,7 +35,9 @@ inline bool audio_block_taken() {
 }
 
 // One hand-over: audio_ticks_seen := audio_ticks, `length` bytes (at most one
-// slot) of `block` into slot audio_write_slot, then the index moves on.
+// slot) of `block` into slot audio_write_slot, then the index moves on. In
+// the byte-stream mode one callback may start two blocks; the seen count
+// then moves by one only, so that the next frame answers the second.
 void hand_over_audio_block(const uint8_t* block, uint32_t length);
 
 // Holds the audio callback off while the main thread rewrites slots that may

@@ -16,7 +16,6 @@ uint16_t* back_buffer = nullptr;
 
 SDL_AudioSpec audio_spec;
 SDL_AudioSpec audio_obtained;
-std::atomic<bool> audio_byte_stream{false};
 
 namespace {
 
@@ -30,6 +29,7 @@ bool surface_needs_conversion = false;
 // except under the audio lock.
 uint32_t stream_slot = 0;
 uint32_t stream_offset = 0;
+bool stream_started = false;
 
 constexpr uint32_t RGB565_R = 0xF800, RGB565_G = 0x07E0, RGB565_B = 0x001F;
 
@@ -61,7 +61,13 @@ void play_byte_stream(Uint8* stream, uint32_t length) {
         if (stream_offset == 0 || stream_offset >= block) {
             // A new block starts: that is one tick, as one callback would be.
             audio_ticks.fetch_add(1, std::memory_order_acq_rel);
-            stream_slot = audio_play_slot();
+            uint32_t slot = audio_play_slot();
+            // The writer has not moved since the last block (two blocks in
+            // one callback): the newest block follows. The writer fills
+            // the slot after it, never this one.
+            if (stream_started && slot == stream_slot) slot = (slot + 1) % AUDIO_RING_SLOTS;
+            stream_slot = slot;
+            stream_started = true;
             stream_offset = 0;
         }
         uint32_t n = std::min(block - stream_offset, length);
@@ -89,6 +95,7 @@ bool audio_spec_gives_frames(const SDL_AudioSpec& obtained, int32_t rate) {
 void reset_audio_stream() {
     stream_slot = 0;
     stream_offset = 0;
+    stream_started = false;
 }
 
 void open_audio(int32_t rate) {

@@ -3,7 +3,6 @@
 #pragma once
 #include <SDL.h>
 
-#include <atomic>
 #include <cstdint>
 
 constexpr uint32_t screen_width = 640;
@@ -37,9 +36,6 @@ extern uint16_t* back_buffer;
 // What open_audio asked for, and what the device gave.
 extern SDL_AudioSpec audio_spec;
 extern SDL_AudioSpec audio_obtained;
-// Set when the device does not take one frame's block per callback: the
-// callback then reads the ring as a byte stream.
-extern std::atomic<bool> audio_byte_stream;
 
 void init_sdl_glue();
 
