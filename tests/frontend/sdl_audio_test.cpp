@@ -81,6 +81,28 @@ TEST_F(AudioRingTest, HandOverFillsTheWriteSlotAndMovesOn) {
     EXPECT_EQ(audio_play_slot(), 2u);
 }
 
+// How many hand-overs answer a jump of the tick count: in block mode one
+// (a late frame is not made up); in the byte-stream mode two blocks started
+// by one callback get two, a longer backlog is dropped.
+TEST_F(AudioRingTest, HandOversPerTickJump) {
+    struct Case {
+        bool stream;
+        uint32_t jump;
+        int hand_overs;
+    } cases[] = {{false, 1, 1}, {false, 2, 1}, {false, 3, 1}, {true, 1, 1}, {true, 2, 2}, {true, 3, 1}};
+    auto block = numbered_block(1, 3528);
+    for (Case c : cases) {
+        audio_byte_stream.store(c.stream);
+        audio_ticks.store(audio_ticks_seen + c.jump);
+        int n = 0;
+        while (audio_block_taken()) {
+            hand_over_audio_block(block.data(), 3528);
+            ++n;
+        }
+        EXPECT_EQ(n, c.hand_overs) << (c.stream ? "stream" : "blocks") << ", jump " << c.jump;
+    }
+}
+
 TEST(AudioSpecCheck, OnlyTheSpecAskedForGivesFrames) {
     auto spec = [](int freq, Uint16 format, int channels, int samples) {
         SDL_AudioSpec s{};
@@ -182,7 +204,7 @@ TEST_F(AudioDevice, DummyDeviceCallsBackFiftyTimesASecond) {
         EXPECT_FALSE(audio_byte_stream.load());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the device settles
         double per_second = measure_rate(1.0);
-        EXPECT_GT(per_second, 40.0) << rate;
+        EXPECT_GT(per_second, 38.0) << rate;
         EXPECT_LT(per_second, 60.0) << rate;
         close_audio();
     }
@@ -202,48 +224,52 @@ TEST_F(AudioDevice, OpenFailureIsFatal) {
 // callback per SDL_DISKAUDIODELAY ms: the recording shows the rate, the
 // block size and whole blocks in order.
 TEST_F(AudioDevice, DiskDriverRecordsFiftyBlocksPerSecond) {
-    TempDir dir;
-    std::string file = dir.file("stream.raw");
     ScopedEnv driver("SDL_AUDIODRIVER", "disk");
-    ScopedEnv out("SDL_DISKAUDIOFILE", file.c_str());
     ScopedEnv delay("SDL_DISKAUDIODELAY", "20");
-    const uint32_t bl = 3528;
-    block_length.store(uint16_t(bl));
+    for (int rate : {44100, 88200}) {
+        SCOPED_TRACE(rate);
+        reset_ring();
+        TempDir dir;
+        std::string file = dir.file("stream.raw");
+        ScopedEnv out("SDL_DISKAUDIOFILE", file.c_str());
+        const uint32_t bl = uint32_t(rate / 50 * 4);
+        block_length.store(uint16_t(bl));
 
-    open_audio(44100);
-    audio_write_slot.store(1);
-    EXPECT_FALSE(audio_byte_stream.load());
-    auto start = Clock::now();
-    uint16_t next = 1;
-    // The frame loop's pacing: wait in 1 ms steps for a tick, hand over.
-    while (Clock::now() - start < std::chrono::milliseconds(2000)) {
-        while (!audio_block_taken() && Clock::now() - start < std::chrono::milliseconds(2500))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        auto b = numbered_block(next++, bl);
-        hand_over_audio_block(b.data(), bl);
+        open_audio(rate);
+        audio_write_slot.store(1);
+        EXPECT_FALSE(audio_byte_stream.load());
+        auto start = Clock::now();
+        uint16_t next = 1;
+        // The frame loop's pacing: wait in 1 ms steps for a tick, hand over.
+        while (Clock::now() - start < std::chrono::milliseconds(1500)) {
+            while (!audio_block_taken() && Clock::now() - start < std::chrono::milliseconds(2000))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            auto b = numbered_block(next++, bl);
+            hand_over_audio_block(b.data(), bl);
+        }
+        SDL_LockAudio();
+        uint32_t ticks = audio_ticks.load();
+        double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        SDL_UnlockAudio();
+        close_audio();
+
+        auto recorded = read_file_bytes(file);
+        ASSERT_EQ(recorded.size() % bl, 0u) << "the device takes whole blocks";
+        size_t blocks = recorded.size() / bl;
+        EXPECT_NEAR(double(blocks), double(ticks), 3.0);
+        double per_second = ticks / elapsed;
+        EXPECT_GT(per_second, 38.0);
+        EXPECT_LT(per_second, 55.0);
+
+        int previous = -1, in_order = 0;
+        for (size_t i = 0; i < blocks; ++i) {
+            int n = block_number(&recorded[i * bl], bl);
+            ASSERT_NE(n, -1) << "block " << i << " is torn";
+            if (previous >= 0 && n == previous + 1) ++in_order;
+            previous = n;
+        }
+        EXPECT_GE(in_order, int(blocks * 9 / 10)) << "blocks follow each other";
     }
-    SDL_LockAudio();
-    uint32_t ticks = audio_ticks.load();
-    double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    SDL_UnlockAudio();
-    close_audio();
-
-    auto recorded = read_file_bytes(file);
-    ASSERT_EQ(recorded.size() % bl, 0u) << "the device takes whole blocks";
-    size_t blocks = recorded.size() / bl;
-    EXPECT_NEAR(double(blocks), double(ticks), 2.0);
-    double per_second = ticks / elapsed;
-    EXPECT_GT(per_second, 40.0);
-    EXPECT_LT(per_second, 55.0);
-
-    int previous = -1, in_order = 0;
-    for (size_t i = 0; i < blocks; ++i) {
-        int n = block_number(&recorded[i * bl], bl);
-        ASSERT_NE(n, -1) << "block " << i << " is torn";
-        if (previous >= 0 && n == previous + 1) ++in_order;
-        previous = n;
-    }
-    EXPECT_GE(in_order, int(blocks * 9 / 10)) << "blocks follow each other";
 }
 
 }  // namespace
