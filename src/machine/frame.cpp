@@ -1,7 +1,5 @@
 #include "machine/frame.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -51,7 +49,6 @@ const uint8_t kay_rom_pages[8] = {PAGE_ROM_128, PAGE_ROM_EXTRA, PAGE_ROM_48,    
 int32_t beeper_run_start = -1;
 int32_t tape_out_run_start = -1;
 uint8_t flash_counter;
-uint32_t audio_ticks_seen;
 
 uint8_t benchmark_mode;
 uint64_t tsc_now, tsc_previous;
@@ -73,12 +70,7 @@ void mute_all_sound() {
     mute_sound_output();
 }
 
-void clear_host_key_state() {
-    std::memset(host_keys, 0, sizeof host_keys);
-    set_host_keyboard_state(host_keys);
-}
-
-bool pressed(uint8_t vk) { return host_keys[vk] & 0x80; }
+bool pressed(uint8_t vk) { return host_keys[vk] & KEY_DOWN; }
 
 // ---- Sound of the frame ----
 
@@ -105,20 +97,6 @@ void start_next_frame_sound() {
     }
 }
 
-void toggle_full_screen() {
-    host_keys[VK_MULTIPLY] &= 0x7F;
-    SDL_PauseAudio(1);
-    if (fullscreen) {
-        SDL_ShowCursor(1);
-        set_video_mode(640, 480, 16, video_flags);
-    } else {
-        SDL_ShowCursor(0);
-        set_video_mode(640, 480, 16, video_flags | 0x80000000u);
-    }
-    fullscreen = !fullscreen;
-    SDL_PauseAudio(0);
-}
-
 // Waits until the audio callback has taken another block; a device that
 // stays silent for AUDIO_STALL_NS no longer holds the frame.
 void wait_for_sound_output() {
@@ -129,14 +107,6 @@ void wait_for_sound_output() {
         check_hot_keys();
         if (int32_t(audio_ticks.load(std::memory_order_acquire) - audio_ticks_seen) > 0) break;
     } while (host_nanos() - start < AUDIO_STALL_NS);
-}
-
-void hand_over_block() {
-    audio_ticks_seen = audio_ticks.load(std::memory_order_acquire);
-    uint32_t slot = audio_write_slot.load(std::memory_order_relaxed) % AUDIO_RING_SLOTS;
-    uint32_t bytes = block_length <= AUDIO_SLOT_BYTES ? block_length : AUDIO_SLOT_BYTES;
-    std::memcpy(audio_ring.slot[slot], mix_output, bytes);
-    audio_write_slot.store((slot + 1) % AUDIO_RING_SLOTS, std::memory_order_release);
 }
 
 void advance_flash() {
@@ -367,11 +337,11 @@ void process_host_frame() {
     if (!max_speed) assemble_frame_sound();
 
     pump_events();
-    if (pressed(VK_MULTIPLY)) toggle_full_screen();
+    serve_full_screen_key();
     present_frame(screen_buffer);
 
     wait_for_sound_output();
-    hand_over_block();
+    hand_over_audio_block(reinterpret_cast<const uint8_t*>(mix_output), block_length);
     if (real_ay_enabled && real_ay_buffered) flush_real_ay_queue();
     start_next_frame_sound();
 
@@ -458,22 +428,22 @@ void map_host_keys() {
 void check_hot_keys() {
     if (pressed(VK_F1)) {
         load_menu_request = 1;
-        clear_host_key_state();
+        clear_host_keys();
     }
-    if (pressed(VK_F2)) {
+    if (pressed(VK_F1 + 1)) {
         psg_menu_request = 1;
-        clear_host_key_state();
+        clear_host_keys();
     }
-    if (pressed(VK_F3)) {
+    if (pressed(VK_F1 + 2)) {
         trdos_menu_request = 1;
-        clear_host_key_state();
+        clear_host_keys();
     }
     if (pressed(VK_F10)) {
         if (!confirm_exit_enabled || confirm_exit()) {
             host_post_quit_message();
             fatal_error("F10=Quit");
         }
-        clear_host_key_state();
+        clear_host_keys();
     }
     if (pressed(VK_F12)) {
         reset_requested = 1;

@@ -27,7 +27,6 @@ extern int32_t beeper_run_start;
 extern int32_t tape_out_run_start;
 
 extern uint8_t flash_counter;
-extern uint32_t audio_ticks_seen;  // audio_ticks at the last hand-over
 
 // Benchmark run ("-bench"): 1 for 1,000 frames, then the statistics.
 extern uint8_t benchmark_mode;

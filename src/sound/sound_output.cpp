@@ -20,7 +20,7 @@
 #include "sound/psg.h"
 
 uint8_t sound_mode = SOUND_MONO8;
-uint16_t block_length;
+std::atomic<uint16_t> block_length{0};
 uint32_t last_sample_index;
 
 uint8_t beeper_positions[BEEPER_POSITION_ENTRIES];

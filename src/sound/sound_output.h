@@ -1,6 +1,7 @@
 // The frame's sound output: format, block size, beeper and tape-out counts,
 // the mixer and the muting that precedes menus and the monitor.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 // Host output formats. SOUND_MONO8 (0) is only the value before start-up
@@ -25,7 +26,9 @@ constexpr uint32_t BEEPER_POSITION_ENTRIES = 10001;
 constexpr uint32_t BEEPER_POSITION_TABLE_SIZE = 72451;
 
 extern uint8_t sound_mode;
-extern uint16_t block_length;
+// The audio callback reads it, and start-up may set it after the device
+// has started: hence atomic.
+extern std::atomic<uint16_t> block_length;
 extern uint32_t last_sample_index;
 
 extern uint8_t beeper_positions[BEEPER_POSITION_ENTRIES];

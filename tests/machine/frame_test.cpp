@@ -230,8 +230,8 @@ TEST_F(Frame, HotKeys) {
         bool cleared;
     } cases[] = {
         {VK_F1, MODEL_PENTAGON, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, true},
-        {VK_F2, MODEL_PENTAGON, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, true},
-        {VK_F3, MODEL_PENTAGON, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, true},
+        {VK_F1 + 1, MODEL_PENTAGON, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, true},
+        {VK_F1 + 2, MODEL_PENTAGON, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, true},
         {VK_F12, MODEL_SINCLAIR, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, false},
         {VK_PRIOR, MODEL_SINCLAIR, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, false},  // 48K without Beta 128
         {VK_PRIOR, MODEL_SINCLAIR, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, false},

@@ -10,6 +10,7 @@
 #include "sound/sound_output.h"
 #include "frontend/config.h"
 #include "frontend/menus.h"
+#include "frontend/sdl_glue.h"
 #include "frontend/settings.h"
 #include "machine/devices.h"
 #include "machine/frame.h"
@@ -186,11 +187,15 @@ TEST_F(StartUp, SoundRateChoosesTheSoundMode) {
     };
     char name[] = "ferroglyph";
     char* argv[] = {name, nullptr};
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         win_sound_rate = c.rate;
         no_sound = 0;
         open_host_and_media(1, argv);
+        close_audio();
+        close_video();
         EXPECT_EQ(sound_mode, c.mode);
         EXPECT_EQ(win_sound_rate, c.rate_after);
         EXPECT_EQ(audio_write_slot.load(), 1u);
