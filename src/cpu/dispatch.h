@@ -20,3 +20,6 @@ void build_dispatch_tables();
 
 // An ED instruction without a function: 8 T-states, PC + 2, two M1 cycles.
 void exec_ed_nop();
+
+// The Scorpion's ROM-set switch of LD L,(HL) at 0xE4B4.
+extern uint32_t scorpion_rom_set;  // 0, 63, 68 or 73; the machine reset clears it

@@ -18,3 +18,4 @@ void exec_ed_nop() {
     cpu.pc = (cpu.pc + 2) & 0xFFFF;
     m1_count += 2;
 }
+uint32_t scorpion_rom_set;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
 #include "frontend/audio_ring.h"
@@ -60,10 +61,6 @@ namespace {
 constexpr uint32_t bank0_of(uint8_t page) { return uint32_t(page) * PAGE_SIZE; }
 
 uint32_t turbo_scale() { return turbo_active ? turbo_factor : 1; }
-
-void charge_gs_budget(uint32_t tstates) {
-    gs_budget = int32_t(uint32_t(gs_budget) - uint32_t(gs_cost_table[tstates & 0xFF]));
-}
 
 void mute_all_sound() {
     mute_real_ay();
@@ -372,7 +369,7 @@ void wrap_frame_without_exact_timing() {
     cpu.iff1 = cpu.iff2 = 0;
     uint32_t cost = cpu.im == 0 ? INT_TSTATES_IM0 : cpu.im == 1 ? INT_TSTATES_IM1 : INT_TSTATES_IM2;
     cpu.tstates += int32_t(cost);
-    charge_gs_budget(cost);
+    charge_gs_budget(gs_cost_table[cost]);
     uint32_t target = cpu.im == 2 ? read_word(((cpu.i & 0xFF) << 8) | 0xFF) : 0x0038;
     if (read_byte(cpu.pc) == 0x76) cpu.pc = (cpu.pc + 1) & 0xFFFF;
     cpu.sp = (cpu.sp - 2) & 0xFFFF;
@@ -504,7 +501,7 @@ void handle_line_event() {
         map_read_bank(0, PAGE_ROM_TRDOS);
         rom48_selected = 1;
         trdos_boot_pending = 0;
-    } else if (!sna_boot_path.empty() && drive_present() && has_beta) {
+    } else if (!sna_boot_path.empty() && selected_drive_present() && has_beta) {
         reset_wd1793();
         trdos_boot_pending = 0;
         if (real_ay_enabled) reset_real_ay();

@@ -45,7 +45,7 @@ void switch_rom_scorpion(bool with_gs) {
         // Code in RAM ends every instruction on an even T-state.
         if (cpu.tstates & 1) {
             ++cpu.tstates;
-            if (with_gs) gs_budget = int32_t(uint32_t(gs_budget) - uint32_t(gs_cost_table[1]));
+            if (with_gs) charge_gs_budget(gs_cost_table[1]);
         }
         if (trdos_active) {
             trdos_active = 0;

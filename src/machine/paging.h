@@ -17,7 +17,6 @@ extern uint8_t profi_bank_slot;
 extern uint8_t kay_rom_bit;     // 2 while #7FFD bit 4 is set
 extern uint8_t kay_rom_select;  // 4 while #1FFD bit 3 is set
 extern uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
-extern uint8_t scorpion_rom_set;  // page offset of the Scorpion ROM set: 0, 63, 68 or 73
 extern uint8_t romdisk_paged;
 extern uint8_t hires_mode;
 extern uint8_t hires_frame_switched;  // the Profi's 64,000 T-state frame is in force

@@ -2,5 +2,5 @@
 #pragma once
 
 void reset_wd1793();
-// The drive selected in the controller holds a disk.
-bool drive_present();
+// The drive selected in the controller holds a disk image.
+bool selected_drive_present();

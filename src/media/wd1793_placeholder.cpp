@@ -2,4 +2,4 @@
 #include "media/wd1793.h"
 
 void reset_wd1793() {}
-bool drive_present() { return false; }
+bool selected_drive_present() { return false; }

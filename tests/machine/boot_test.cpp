@@ -92,7 +92,7 @@ TEST_F(Boot, OpenSeBasicOn48kAndKom) {
         set_start_up_defaults();
         no_sound = 1;
         boot(keyword, 150);
-        EXPECT_NE(screen_text().find("OpenSE"), std::string::npos) << screen_text();
+        EXPECT_NE(screen_text_row(23).find("1981 Nine Tiles Networks Ltd"), std::string::npos) << screen_text();
     }
 }
 

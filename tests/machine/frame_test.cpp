@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
 #include "frontend/audio_ring.h"

@@ -1,3 +1,4 @@
+#include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
 #include "machine/devices.h"
