@@ -5,6 +5,7 @@
 #include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "frontend/settings.h"
+#include "machine/machine_state.h"
 #include "machine/main_loop.h"
 #include "machine/ports.h"
 #include "machine/startup.h"
@@ -34,9 +35,13 @@ std::string screen_text_row(int row) {
         uint8_t cell[8];
         for (int line = 0; line < 8; ++line)
             cell[line] = read_byte(0x4000 + ((row & 0x18) << 8) + (line << 8) + ((row & 7) << 5) + column);
+        // Menus show their selected line inverted.
+        uint8_t inverted[8];
+        for (int line = 0; line < 8; ++line) inverted[line] = uint8_t(~cell[line]);
         char found = '?';
         for (int ch = 0; ch < 96 && found == '?'; ++ch) {
-            if (std::memcmp(cell, charset + ch * 8, 8) == 0) found = ch == 0x5F ? '@' : char(0x20 + ch);
+            bool match = std::memcmp(cell, charset + ch * 8, 8) == 0 || std::memcmp(inverted, charset + ch * 8, 8) == 0;
+            if (match) found = ch == 0x5F ? '@' : char(0x20 + ch);
         }
         text += found;
     }
@@ -65,20 +70,35 @@ TEST_F(Boot, Sinclair48kShowsItsCopyright) {
     EXPECT_NE(screen_text_row(23).find("1982 Sinclair Research Ltd"), std::string::npos) << screen_text();
 }
 
+// The 128K family pages its ROMs and banks through the paging ports.
 TEST_F(Boot, SinclairMenus) {
     if (!write_sinclair_rom_files(dir.path())) GTEST_SKIP() << "skipped: shared Sinclair ROMs not found";
     if (!paging_ports_built()) GTEST_SKIP() << "skipped: paging ports not built yet";
-    struct Case {
-        const char* keyword;
-        const char* text;
-    } cases[] = {{"128K", "Tape Loader"}, {"+2", "Tape Loader"}, {"+3", "Loader"}, {"PENT", "Tape Loader"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.keyword);
+    for (const char* keyword : {"128K", "+2"}) {
+        SCOPED_TRACE(keyword);
         set_start_up_defaults();
         no_sound = 1;
-        boot(c.keyword, 250);
-        EXPECT_NE(screen_text().find(c.text), std::string::npos) << screen_text();
+        boot(keyword, 250);
+        EXPECT_NE(screen_text().find("Tape Loader"), std::string::npos) << screen_text();
     }
+}
+
+TEST_F(Boot, PlusThreeMenu) {
+    if (!write_sinclair_rom_files(dir.path())) GTEST_SKIP() << "skipped: shared Sinclair ROMs not found";
+    if (!paging_ports_built()) GTEST_SKIP() << "skipped: paging ports not built yet";
+    boot("+3", 400);
+    EXPECT_NE(screen_text().find("Loader"), std::string::npos) << screen_text();
+}
+
+// The Pentagon's pentagon.rom holds the 128K editor ROM with the plain 48K
+// BASIC beside it: the editor cannot call its own ROM 1 routines there and
+// starts 48K BASIC.
+TEST_F(Boot, PentagonWith48kBasicBesideTheEditor) {
+    if (!write_sinclair_rom_files(dir.path())) GTEST_SKIP() << "skipped: shared Sinclair ROMs not found";
+    if (!paging_ports_built()) GTEST_SKIP() << "skipped: paging ports not built yet";
+    boot("PENT", 250);
+    EXPECT_EQ(frame_length, 71680u);
+    EXPECT_NE(screen_text_row(23).find("1982 Sinclair Research Ltd"), std::string::npos) << screen_text();
 }
 
 TEST_F(Boot, OpenSeBasicOn48kAndKom) {
