@@ -21,6 +21,9 @@ void restore_host_serial_port();
 extern uint8_t cmos_index;
 extern uint8_t cache_paged;        // the Pentagon's cache RAM is at 0x0000
 extern uint8_t keyboard_led_state;
-// The KAY-1024's hard-disk image (open for the whole run) and its identify block.
+// The disk image (open for the whole run, read only) and its identify block.
 extern DataFile hdd_file;
 extern uint8_t ide_identify[512];
+// Start-up with HDD on the KAY-1024: opens HDDFILE and reads HDDIDFILE into
+// ide_identify; REALHDD is refused.
+void open_hdd_image();

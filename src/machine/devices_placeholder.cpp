@@ -11,3 +11,4 @@ uint8_t cache_paged;
 uint8_t keyboard_led_state;
 DataFile hdd_file;
 uint8_t ide_identify[512];
+void open_hdd_image() {}

@@ -51,7 +51,6 @@ namespace {
 
 constexpr uint32_t WORK_BUFFER_BYTES = 65536;
 constexpr uint32_t BACK_BUFFER_BYTES = 614400;
-constexpr uint32_t SCREEN_BUFFER_BYTES = 614416;
 
 void create_cmos_file_if_missing() {
     if (file_exists("cmos.dat")) return;
@@ -138,22 +137,6 @@ void clean_frame_state() {
     for (uint32_t& s : soundrive_last_samples) s = 0;
     for (uint8_t& l : soundrive_levels) l = 0;
     std::memset(psg_sample_buffer, 0, sizeof psg_sample_buffer);
-}
-
-void open_hard_disk() {
-    if (!hdd_enabled || machine_model != MODEL_KAY) return;
-    // The kernel owns the legacy IDE channel; raw access to it is not safe.
-    if (real_hdd)
-        fatal_error("REALHDD: direct access to the host's IDE channel is not available; use HDDFILE with an "
-                    "image file");
-    hdd_file.path = hdd_file_name;
-    open_file_or_fail(hdd_file, 512, hdd_file_name);
-    DataFile identify;
-    identify.path = hdd_id_file_name;
-    open_file_or_fail(identify, 512, hdd_id_file_name);
-    if (read_block(identify, ide_identify, 1) != 1)
-        fatal_error(hdd_id_file_name + " is shorter than 512 bytes");
-    close_file(identify);
 }
 
 void set_frame_length() {
@@ -265,7 +248,7 @@ void finish_start_up() {
     if (kill_windows) begin_host_critical_section();
     if (machine_model != MODEL_PENTAGON) romdisk_present = 0;
     if (machine_model == MODEL_SCORPION) copy_scorpion_roms(prof512);
-    open_hard_disk();
+    open_hdd_image();
     keyboard_led_state = 0;
     if (machine_model == MODEL_KAY) z84_enabled = 1;
 

@@ -5,6 +5,7 @@
 #include "machine/startup.h"
 #include "machine/rom_sets.h"
 #include "platform/host_clock.h"
+#include "sound/sound_output.h"
 
 namespace {
 void instant_sleep(unsigned) {}
@@ -16,9 +17,16 @@ MachineTest::MachineTest() : cwd_(dir.path()) {
     no_sound = 1;
 }
 
+// The next test finds the defaults again, whoever wrote it.
 MachineTest::~MachineTest() {
     stop_at_frame = 0;
     reset_host_clock();
+    try {
+        set_start_up_defaults();
+    } catch (const FatalError&) {
+        // a test that broke cmos.dat on purpose
+    }
+    clear_beeper_buffers();
 }
 
 bool write_sinclair_rom_files(const std::string& dir) {

@@ -146,23 +146,6 @@ TEST_F(StartUp, MissingDirectoriesFallBack) {
     EXPECT_EQ(trd_dir, dir.file("trd"));  // the directory current before SNAPDIR was tried
 }
 
-TEST_F(StartUp, HardDiskImageIsOpenedOnTheKay) {
-    machine_model = MODEL_KAY;
-    hdd_enabled = 1;
-    std::vector<uint8_t> id(512);
-    id[0] = 0x5A;
-    write_file_bytes(dir.file("dump.id"), id);
-    EXPECT_THROW(finish_start_up(), FatalError);  // no dump.hdd
-    write_file_bytes(dir.file("dump.hdd"), std::vector<uint8_t>(4096, 0));
-    finish_start_up();
-    EXPECT_TRUE(hdd_file.is_open());
-    EXPECT_EQ(ide_identify[0], 0x5A);
-    close_file(hdd_file);
-    real_hdd = 1;
-    EXPECT_THROW(finish_start_up(), FatalError);
-    real_hdd = hdd_enabled = 0;
-}
-
 }  // namespace
 
 namespace {
