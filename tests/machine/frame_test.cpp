@@ -6,6 +6,7 @@
 #include "frontend/audio_ring.h"
 #include "frontend/settings.h"
 #include "machine/devices.h"
+#include "media/disk_images.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/paging.h"
@@ -419,11 +420,58 @@ TEST_F(Frame, IndexPulsePeriods) {
     trdos_traps = 0;
 }
 
-TEST_F(Frame, PageUpWithoutABootSourceStaysPending) {
-    machine_model = MODEL_PENTAGON;
-    trdos_boot_pending = 1;
-    handle_line_event();
-    EXPECT_EQ(trdos_boot_pending, 1);
+TEST_F(Frame, TrdosBootAfterPageUp) {
+    struct Case {
+        uint8_t model, beta;
+        uint32_t scl_boot;
+        const char* boot_snapshot;
+        bool served;
+    } cases[] = {
+        {MODEL_PENTAGON, 0, 0, "", false},            // no boot source: stays pending
+        {MODEL_PENTAGON, 0, 0, "boot.sna", false},    // BOOT, but no disk in the drive
+        {MODEL_PENTAGON, 0, 1024, "", true},          // the SCL boot file restarts in TR-DOS
+        {MODEL_SINCLAIR, 0, 1024, "", false},         // no Beta 128 interface
+        {MODEL_SINCLAIR, 1, 1024, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.model) * 10 + c.beta);
+        machine_model = c.model;
+        beta128_enabled = c.beta;
+        scl_boot_length = c.scl_boot;
+        sna_boot_path = c.boot_snapshot;
+        reset_memory_map_48k();
+        trdos_active = 0;
+        cpu.pc = 0x1234;
+        trdos_boot_pending = 1;
+        restart_line_events();
+        handle_line_event();
+        EXPECT_EQ(trdos_boot_pending, c.served ? 0 : 1);
+        if (c.served) {
+            EXPECT_EQ(cpu.pc, 0u);
+            EXPECT_EQ(trdos_active, 1);
+            EXPECT_EQ(beta128_enabled, 1);
+            EXPECT_EQ(rom48_selected, 1);
+            EXPECT_EQ(read_page_table[0], uint32_t(PAGE_ROM_TRDOS) * PAGE_SIZE);
+        } else {
+            EXPECT_EQ(cpu.pc, 0x1234u);
+        }
+    }
+    scl_boot_length = 0;
+    sna_boot_path.clear();
+    trdos_boot_pending = beta128_enabled = 0;
+}
+
+TEST_F(Frame, GeneralSoundCatchUpEndsTheCardsFrame) {
+    gs_enabled = 1;
+    gs_hle = 0;
+    gs_int_count = 100;
+    gs_frame_mark = 1;
+    gs_budget = 5000;
+    end_frame();
+    EXPECT_EQ(gs_int_count, 0u);
+    EXPECT_EQ(gs_frame_mark, 0);
+    EXPECT_EQ(gs_budget, 0);
+    gs_enabled = 0;
 }
 
 }  // namespace

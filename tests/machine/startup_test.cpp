@@ -16,6 +16,7 @@
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/main_loop.h"
+#include "machine/rom_sets.h"
 #include "machine/startup.h"
 #include "machine/video.h"
 #include "machine_fixture.h"
@@ -129,6 +130,24 @@ TEST_F(StartUp, LoopPerModel) {
     EXPECT_EQ(read_page_table[0], uint32_t(PAGE_ROM_PROFI) * PAGE_SIZE);
     EXPECT_EQ(write_page_table[0], uint32_t(PAGE_ROM_SINK) * PAGE_SIZE);
     gs_enabled = gs_hle = beta128_enabled = 0;
+}
+
+TEST_F(StartUp, SnapshotKeepsItsPagingAndOnlyThePentagonKeepsTheRomDisk) {
+    snapshot_loaded = 1;
+    map_read_bank(3, 7);
+    machine_model = MODEL_SINCLAIR;
+    machine_submodel = SUBMODEL_48K;
+    romdisk_present = 1;
+    finish_start_up();
+    EXPECT_EQ(read_page_table[24], 7u * PAGE_SIZE);  // not the 48K map's bank 0
+    EXPECT_EQ(romdisk_present, 0);
+    snapshot_loaded = 0;
+    finish_start_up();
+    EXPECT_EQ(read_page_table[24], 0u);
+    machine_model = MODEL_PENTAGON;
+    romdisk_present = 1;
+    finish_start_up();
+    EXPECT_EQ(romdisk_present, 1);
 }
 
 TEST_F(StartUp, MissingDirectoriesFallBack) {
