@@ -54,8 +54,9 @@ constexpr uint32_t BACK_BUFFER_BYTES = 614400;
 
 void create_cmos_file_if_missing() {
     if (file_exists("cmos.dat")) return;
+    // A failure names the full path and the reason.
     DataFile cmos;
-    cmos.path = "cmos.dat";
+    cmos.path = host_current_directory() + "/cmos.dat";
     create_file(cmos, 64);
     std::memset(cmos_ram, 0, sizeof cmos_ram);
     write_block(cmos, cmos_ram, 1);

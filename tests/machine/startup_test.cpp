@@ -47,7 +47,7 @@ TEST_F(StartUp, CmosDatThatCannotBeMadeIsFatalWithPathAndReason) {
         FAIL();
     } catch (const FatalError& e) {
         std::string m = e.what();
-        EXPECT_NE(m.find("cmos.dat"), std::string::npos) << m;
+        EXPECT_NE(m.find(dir.path() + "/cmos.dat"), std::string::npos) << m;
         EXPECT_NE(m.find("directory"), std::string::npos) << m;
     }
 }
