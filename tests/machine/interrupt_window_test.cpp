@@ -5,6 +5,8 @@
 #include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
+#include "frontend/settings.h"
+#include "machine/machine_state.h"
 #include "machine/main_loop.h"
 #include "machine/startup.h"
 #include "machine_fixture.h"
@@ -55,6 +57,36 @@ TEST_F(InterruptWindow, Cases) {
         EXPECT_EQ(cpu.sp, 0xBFFEu);
         EXPECT_EQ(read_word(0xBFFE), c.pushed);
         EXPECT_EQ(cpu.iff1, 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// KAY-1024 and Profi: the frame end's host work takes the interrupt, and a
+// DI; HALT does not freeze the machine.
+TEST_F(InterruptWindow, DiHaltIsLeftAtTheFrameEndWithoutExactTiming) {
+    for (uint8_t model : {MODEL_KAY, MODEL_PROFI}) {
+        SCOPED_TRACE(int(model));
+        machine_model = model;
+        finish_start_up();
+        ASSERT_EQ(perfect_video, 0);
+        prepare_main_loop();
+        uint8_t rom_page = model == MODEL_PROFI ? PAGE_ROM_PROFI : PAGE_ROM_128;
+        memory[rom_page * PAGE_SIZE + 0x38] = 0x76;
+        write_byte(0x8000, 0xF3);  // DI
+        write_byte(0x8001, 0x76);  // HALT
+        cpu.pc = 0x8000;
+        cpu.sp = 0xC000;
+        cpu.im = 1;
+        cpu.iff1 = cpu.iff2 = 1;
+        cpu.tstates = 0;
+        run_frames(1);
+        EXPECT_EQ(cpu.pc, 0x0038u);
+        EXPECT_EQ(read_word(0xBFFE), 0x8002);
+        EXPECT_EQ(cpu.iff1, 0);
+        EXPECT_LT(cpu.tstates, 100);
     }
 }
 
