@@ -102,7 +102,7 @@ void wait_for_sound_output() {
         host_sleep_ms(1);
         map_host_keys();
         check_hot_keys();
-        if (int32_t(audio_ticks.load(std::memory_order_acquire) - audio_ticks_seen) > 0) break;
+        if (audio_block_taken()) break;
     } while (host_nanos() - start < AUDIO_STALL_NS);
 }
 
