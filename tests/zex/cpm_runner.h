@@ -1,0 +1,105 @@
+// A minimal CP/M machine on the main Z80 core: the program at 0x0100, BDOS
+// functions 2 and 9 served at 0x0005, the run ends when pc reaches 0x0000.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cpu/dispatch.h"
+#include "cpu/memory.h"
+#include "cpu/registers.h"
+#include "machine/machine_state.h"
+
+struct CpmRun {
+    std::string output;
+    uint64_t tstates = 0;
+    bool finished = false;  // reached 0x0000
+    int groups = 0;         // result lines seen ("OK" or "ERROR")
+};
+
+// All 64 KB as RAM pages 0-3.
+inline void map_flat_ram() {
+    for (uint8_t b = 0; b < 4; b++) {
+        map_read_bank(b, b);
+        map_write_bank(b, b);
+    }
+}
+
+inline void load_cpm_program(const std::vector<uint8_t>& program) {
+    build_dispatch_tables();
+    map_flat_ram();
+    for (uint32_t a = 0; a < 0x10000; a++) write_byte(a, 0);
+    for (size_t i = 0; i < program.size() && 0x100 + i < 0x10000; i++) write_byte(uint32_t(0x100 + i), program[i]);
+    write_byte(0x0005, 0xC9);  // BDOS returns at once after being served
+    write_word(0x0006, 0xF000);  // top of the program area: the stack
+    cpu = Z80Registers{};
+    cpu.pc = 0x0100;
+    cpu.sp = 0xF000;
+    memptr = m1_count = int_inhibit = 0;
+    frame_length = 0x7FFFFFFF;
+}
+
+// The exerciser's result lines: "<group>....  OK" or "<group>....  ERROR ...".
+struct ResultLine {
+    std::string group;
+    bool ok;
+};
+inline std::vector<ResultLine> result_lines(const std::string& output) {
+    std::vector<ResultLine> lines;
+    size_t pos = 0;
+    while (pos < output.size()) {
+        size_t nl = output.find('\n', pos);
+        if (nl == std::string::npos) break;
+        std::string line = output.substr(pos, nl - pos);
+        pos = nl + 1;
+        size_t dots = line.find("....");
+        if (dots == std::string::npos) continue;
+        bool ok = line.find("OK", dots) != std::string::npos;
+        bool error = line.find("ERROR", dots) != std::string::npos;
+        if (ok || error) lines.push_back({line.substr(0, dots), ok && !error});
+    }
+    return lines;
+}
+
+inline void serve_bdos(CpmRun& run) {
+    uint32_t function = cpu.bc & 0xFF;
+    if (function == 2) {
+        run.output += char(cpu.de & 0xFF);
+    } else if (function == 9) {
+        for (uint32_t a = cpu.de, n = 0; n < 0x10000; a = (a + 1) & 0xFFFF, n++) {
+            char c = char(read_byte(a));
+            if (c == '$') break;
+            run.output += c;
+        }
+    }
+    if (!run.output.empty() && run.output.back() == '\n') run.groups = int(result_lines(run.output).size());
+}
+
+// Runs until the program ends, `tstate_limit` T-states have passed or
+// `group_limit` results were printed (0: no limit).
+inline CpmRun run_cpm_program(uint64_t tstate_limit, int group_limit = 0) {
+    CpmRun run;
+    constexpr int32_t FOLD = 1 << 30;
+    for (;;) {
+        uint32_t pc = cpu.pc;
+        if (pc < 8) {
+            if (pc == 0) {
+                run.finished = true;
+                break;
+            }
+            if (pc == 5) {
+                serve_bdos(run);
+                if (group_limit != 0 && run.groups >= group_limit) break;
+            }
+        }
+        if (cpu.tstates >= FOLD) {
+            run.tstates += uint64_t(cpu.tstates);
+            cpu.tstates = 0;
+            if (run.tstates >= tstate_limit) break;
+        }
+        execute_instruction();
+    }
+    run.tstates += uint64_t(cpu.tstates);
+    cpu.tstates = 0;
+    return run;
+}
