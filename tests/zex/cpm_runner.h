@@ -79,7 +79,7 @@ inline void serve_bdos(CpmRun& run) {
 // `group_limit` results were printed (0: no limit).
 inline CpmRun run_cpm_program(uint64_t tstate_limit, int group_limit = 0) {
     CpmRun run;
-    constexpr int32_t FOLD = 1 << 30;
+    constexpr int32_t FOLD = 1 << 24;
     for (;;) {
         uint32_t pc = cpu.pc;
         if (pc < 8) {
