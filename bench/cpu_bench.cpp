@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr uint64_t SLICE_TSTATES = 1'500'000'000ull;
-constexpr int ROUNDS = 3;
+constexpr uint64_t SLICE_TSTATES = 600'000'000ull;
+constexpr int ROUNDS = 7;
 
 std::string find_zexdoc(int argc, char** argv) {
     if (argc > 1) return argv[1];

@@ -25,16 +25,41 @@ inline void map_flat_ram() {
     }
 }
 
+// The machine is wired through two host traps in undefined ED codes, so
+// the run loop tests nothing but the T-state counter, like the machine's
+// own loops: 0x0005 jumps to ED 00 at the top of the program area (BDOS,
+// then RET) and 0x0000 holds ED 01 (end of the run).
+constexpr uint32_t CPM_TOP = 0xF000;
+constexpr int32_t CPM_FOLD = 1 << 24;
+
+struct CpmState {
+    CpmRun run;
+    int group_limit = 0;
+    bool stop = false;
+    int32_t stopped_at = 0;
+};
+inline CpmState cpm_state;
+
+inline void request_cpm_stop() {
+    cpm_state.stop = true;
+    cpm_state.stopped_at = cpu.tstates;
+    cpu.tstates = CPM_FOLD;  // the loop looks at once
+}
+
 inline void load_cpm_program(const std::vector<uint8_t>& program) {
     build_dispatch_tables();
     map_flat_ram();
     for (uint32_t a = 0; a < 0x10000; a++) write_byte(a, 0);
-    for (size_t i = 0; i < program.size() && 0x100 + i < 0x10000; i++) write_byte(uint32_t(0x100 + i), program[i]);
-    write_byte(0x0005, 0xC9);  // BDOS returns at once after being served
-    write_word(0x0006, 0xF000);  // top of the program area: the stack
+    for (size_t i = 0; i < program.size() && 0x100 + i < CPM_TOP; i++) write_byte(uint32_t(0x100 + i), program[i]);
+    write_byte(0x0000, 0xED);
+    write_byte(0x0001, 0x01);
+    write_byte(0x0005, 0xC3);  // JP CPM_TOP; the word at 0x0006 is also the top of the program area
+    write_word(0x0006, CPM_TOP);
+    write_byte(CPM_TOP, 0xED);
+    write_byte(CPM_TOP + 1, 0x00);
     cpu = Z80Registers{};
     cpu.pc = 0x0100;
-    cpu.sp = 0xF000;
+    cpu.sp = CPM_TOP;
     memptr = m1_count = int_inhibit = 0;
     frame_length = 0x7FFFFFFF;
 }
@@ -61,7 +86,8 @@ inline std::vector<ResultLine> result_lines(const std::string& output) {
     return lines;
 }
 
-inline void serve_bdos(CpmRun& run) {
+inline void serve_bdos() {
+    CpmRun& run = cpm_state.run;
     uint32_t function = cpu.bc & 0xFF;
     if (function == 2) {
         run.output += char(cpu.de & 0xFF);
@@ -73,33 +99,37 @@ inline void serve_bdos(CpmRun& run) {
         }
     }
     if (!run.output.empty() && run.output.back() == '\n') run.groups = int(result_lines(run.output).size());
+    exec_ed_nop();
+    cpu.pc = read_word(cpu.sp);  // RET
+    cpu.sp = (cpu.sp + 2) & 0xFFFF;
+    if (cpm_state.group_limit != 0 && run.groups >= cpm_state.group_limit) request_cpm_stop();
+}
+inline void end_cpm_run() {
+    cpm_state.run.finished = true;
+    request_cpm_stop();
 }
 
 // Runs until the program ends, `tstate_limit` T-states have passed or
 // `group_limit` results were printed (0: no limit).
 inline CpmRun run_cpm_program(uint64_t tstate_limit, int group_limit = 0) {
-    CpmRun run;
-    constexpr int32_t FOLD = 1 << 24;
+    cpm_state = CpmState{};
+    cpm_state.group_limit = group_limit;
+    ed_opcode_table[0x00] = serve_bdos;
+    ed_opcode_table[0x01] = end_cpm_run;
+    CpmRun& run = cpm_state.run;
     for (;;) {
-        uint32_t pc = cpu.pc;
-        if (pc < 8) {
-            if (pc == 0) {
-                run.finished = true;
-                break;
-            }
-            if (pc == 5) {
-                serve_bdos(run);
-                if (group_limit != 0 && run.groups >= group_limit) break;
-            }
-        }
-        if (cpu.tstates >= FOLD) {
+        if (cpu.tstates >= CPM_FOLD) {
+            if (cpm_state.stop) break;
             run.tstates += uint64_t(cpu.tstates);
             cpu.tstates = 0;
             if (run.tstates >= tstate_limit) break;
         }
         execute_instruction();
     }
+    if (cpm_state.stop) cpu.tstates = cpm_state.stopped_at;
     run.tstates += uint64_t(cpu.tstates);
     cpu.tstates = 0;
+    ed_opcode_table[0x00] = exec_ed_nop;
+    ed_opcode_table[0x01] = exec_ed_nop;
     return run;
 }
