@@ -58,7 +58,10 @@ template <int P> constexpr int high_of() { return P == PIX ? RIXH : P == PIY ? R
 template <int P> constexpr int low_of() { return P == PIX ? RIXL : P == PIY ? RIYL : RL; }
 
 // A and F together: the word of bytes 0-1 of the af slot.
-inline void set_af_word(uint32_t word) { cpu.af = (cpu.af & 0xFFFF0000u) | word; }
+inline void set_af_word(uint32_t word) {
+    slot_bytes(cpu.af)[0] = uint8_t(word);
+    slot_bytes(cpu.af)[1] = uint8_t(word >> 8);
+}
 
 template <uint32_t T>
 inline void add_time() {

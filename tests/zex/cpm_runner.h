@@ -125,6 +125,7 @@ inline CpmRun run_cpm_program(uint64_t tstate_limit, int group_limit = 0) {
             if (run.tstates >= tstate_limit) break;
         }
         execute_instruction();
+        execute_instruction();
     }
     if (cpm_state.stop) cpu.tstates = cpm_state.stopped_at;
     run.tstates += uint64_t(cpu.tstates);
