@@ -14,8 +14,9 @@
 
 namespace {
 
-constexpr uint64_t SLICE_TSTATES = 600'000'000ull;
-constexpr int ROUNDS = 7;
+// A slice of zexdoc's first 4.2 billion T-states, in chunks.
+constexpr uint64_t CHUNK_TSTATES = 64ull << 20;
+constexpr int CHUNKS = 64;
 
 std::string find_zexdoc(int argc, char** argv) {
     if (argc > 1) return argv[1];
@@ -64,46 +65,44 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-    // Both cores run the same slice several times, alternating, and each
-    // keeps its best run: the host is shared, so single runs are noisy.
-    double ours_mhz = 0, peer_mhz = 0;
-    std::string ours_output, peer_output;
-    for (int round = 0; round < ROUNDS; round++) {
-        load_cpm_program(program);
+    // The two cores run the same slice in alternating chunks and the times
+    // are summed, so both see the same (shared, noisy) host on average.
+    load_cpm_program(program);
+    auto* peer = new PeerMachine();
+    for (size_t i = 0; i < program.size() && 0x100 + i < 0x10000; i++) peer->mem[0x100 + i] = program[i];
+    peer->mem[5] = 0xC9;
+    peer->mem[6] = 0x00;
+    peer->mem[7] = 0xF0;
+    Z80EX_CONTEXT* ctx = z80ex_create(peer_read, peer, peer_write, peer, peer_port_read, peer, peer_port_write, peer,
+                                      peer_int_read, peer);
+    z80ex_set_reg(ctx, regPC, 0x0100);
+    z80ex_set_reg(ctx, regSP, 0xF000);
+    uint64_t ours_t = 0, peer_t = 0;
+    double ours_s = 0, peer_s = 0;
+    std::string ours_output;
+    for (int chunk = 0; chunk < CHUNKS; chunk++) {
         auto start = std::chrono::steady_clock::now();
-        CpmRun ours = run_cpm_program(SLICE_TSTATES);
-        double ours_s = seconds_since(start);
-        double mhz = double(ours.tstates) / ours_s / 1e6;
-        std::printf("ferroglyph: %llu T-states in %.3f s = %.1f emulated MHz\n", (unsigned long long)ours.tstates,
-                    ours_s, mhz);
-        if (mhz > ours_mhz) ours_mhz = mhz;
-        ours_output = ours.output;
+        CpmRun ours = run_cpm_program(CHUNK_TSTATES);
+        ours_s += seconds_since(start);
+        ours_t += ours.tstates;
+        ours_output += ours.output;
 
-        auto* peer = new PeerMachine();
-        for (size_t i = 0; i < program.size() && 0x100 + i < 0x10000; i++) peer->mem[0x100 + i] = program[i];
-        peer->mem[5] = 0xC9;
-        peer->mem[6] = 0x00;
-        peer->mem[7] = 0xF0;
-        Z80EX_CONTEXT* ctx = z80ex_create(peer_read, peer, peer_write, peer, peer_port_read, peer,
-                                          peer_port_write, peer, peer_int_read, peer);
-        z80ex_set_reg(ctx, regPC, 0x0100);
-        z80ex_set_reg(ctx, regSP, 0xF000);
-        uint64_t peer_t = 0;
+        uint64_t target = peer_t + CHUNK_TSTATES;
         start = std::chrono::steady_clock::now();
-        while (peer_t < SLICE_TSTATES && !peer->finished) peer_t += uint64_t(z80ex_step(ctx));
-        double peer_s = seconds_since(start);
-        mhz = double(peer_t) / peer_s / 1e6;
-        std::printf("libz80ex:   %llu T-states in %.3f s = %.1f emulated MHz\n", (unsigned long long)peer_t,
-                    peer_s, mhz);
-        if (mhz > peer_mhz) peer_mhz = mhz;
-        peer_output = peer->output;
-        z80ex_destroy(ctx);
-        delete peer;
+        while (peer_t < target && !peer->finished) peer_t += uint64_t(z80ex_step(ctx));
+        peer_s += seconds_since(start);
     }
-    size_t common = std::min(ours_output.size(), peer_output.size());
-    if (ours_output.compare(0, common, peer_output, 0, common) != 0)
+    double ours_mhz = double(ours_t) / ours_s / 1e6;
+    double peer_mhz = double(peer_t) / peer_s / 1e6;
+    std::printf("ferroglyph: %llu T-states in %.3f s = %.1f emulated MHz\n", (unsigned long long)ours_t, ours_s,
+                ours_mhz);
+    std::printf("libz80ex:   %llu T-states in %.3f s = %.1f emulated MHz\n", (unsigned long long)peer_t, peer_s,
+                peer_mhz);
+    size_t common = std::min(ours_output.size(), peer->output.size());
+    if (ours_output.compare(0, common, peer->output, 0, common) != 0)
         std::printf("warning: the two cores printed different text\n");
-    std::printf("best: ferroglyph %.1f MHz, libz80ex %.1f MHz\n", ours_mhz, peer_mhz);
+    z80ex_destroy(ctx);
+    delete peer;
     std::printf("ratio=%.2f\n", ours_mhz / peer_mhz);
     return 0;
 }

@@ -43,9 +43,9 @@ Deviation deviation_for(Table table, uint32_t op, bool repeating_step) {
     if (table == CB && x == 1 && z != 6) d.flag_mask = 0x28;
     if (table == ED && x == 2 && y >= 4 && (z == 2 || z == 3)) {
         // Block I/O: P/V from the parity with B - 1; H and C from C + value + 1
-        // for all eight, where the published rule uses C - 1 (IND), L (OUTI) or
-        // changes them again on a repeating step.
-        d.flag_mask = op == 0xA2 ? FLAG_PV : (FLAG_PV | FLAG_H | FLAG_C);
+        // for all eight, where the published rule uses (C + 1) AND 0xFF (INI),
+        // C - 1 (IND) or L (OUTI), and changes them again on a repeating step.
+        d.flag_mask = FLAG_PV | FLAG_H | FLAG_C;
     }
     // LDIR and LDDR keep P/V = 0 on a repeating step.
     if (table == ED && (op == 0xB0 || op == 0xB8) && repeating_step) d.flag_mask = FLAG_PV;

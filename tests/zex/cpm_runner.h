@@ -77,6 +77,7 @@ inline std::vector<ResultLine> result_lines(const std::string& output) {
         if (nl == std::string::npos) break;
         std::string line = output.substr(pos, nl - pos);
         pos = nl + 1;
+        while (!line.empty() && (line.front() == '\r' || line.front() == ' ')) line.erase(0, 1);
         size_t dots = line.find("....");
         if (dots == std::string::npos) continue;
         bool ok = line.find("OK", dots) != std::string::npos;
@@ -98,7 +99,7 @@ inline void serve_bdos() {
             run.output += c;
         }
     }
-    if (!run.output.empty() && run.output.back() == '\n') run.groups = int(result_lines(run.output).size());
+    run.groups = int(result_lines(run.output).size());
     exec_ed_nop();
     cpu.pc = read_word(cpu.sp);  // RET
     cpu.sp = (cpu.sp + 2) & 0xFFFF;

@@ -7,7 +7,7 @@
 namespace {
 
 #ifdef FG_SANITIZED
-constexpr int GROUP_LIMIT = 2;  // the sanitizer build is too slow for all
+constexpr int GROUP_LIMIT = 12;  // the sanitizer build runs the first groups only (BIT n,r among them)
 #else
 constexpr int GROUP_LIMIT = 0;
 #endif
