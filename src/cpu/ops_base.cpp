@@ -61,6 +61,10 @@ void exec_ld_pair_a() {
     memptr = ((address + 1) & 0xFF) | (uint32_t(reg_a()) << 8);
     finish<7, 1, 1>();
 }
+void exec_ld_a_bc() { exec_ld_a_pair<PBC>(); }
+void exec_ld_a_de() { exec_ld_a_pair<PDE>(); }
+void exec_ld_bc_a() { exec_ld_pair_a<PBC>(); }
+void exec_ld_de_a() { exec_ld_pair_a<PDE>(); }
 void exec_ld_a_nn() {
     uint32_t nn = operand_word(1);
     reg_a() = uint8_t(load_byte(nn));
@@ -400,12 +404,12 @@ constexpr OpcodeHandler base_handler() {
             if constexpr (q == 0) return exec_ld_rr_nn<p>;
             else return exec_add_hl_rr<p>;
         } else if constexpr (z == 2) {
-            if constexpr (OP == 0x02) return exec_ld_pair_a<PBC>;
-            else if constexpr (OP == 0x12) return exec_ld_pair_a<PDE>;
+            if constexpr (OP == 0x02) return exec_ld_bc_a;
+            else if constexpr (OP == 0x12) return exec_ld_de_a;
             else if constexpr (OP == 0x22) return exec_ld_nn_hl;
             else if constexpr (OP == 0x32) return exec_ld_nn_a;
-            else if constexpr (OP == 0x0A) return exec_ld_a_pair<PBC>;
-            else if constexpr (OP == 0x1A) return exec_ld_a_pair<PDE>;
+            else if constexpr (OP == 0x0A) return exec_ld_a_bc;
+            else if constexpr (OP == 0x1A) return exec_ld_a_de;
             else if constexpr (OP == 0x2A) return exec_ld_hl_nn;
             else return exec_ld_a_nn;
         } else if constexpr (z == 3) {

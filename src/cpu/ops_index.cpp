@@ -26,6 +26,9 @@ void exec_index_cb_prefix() {
     ddcb_opcode_table[op](ea);
     cpu.pc = (cpu.pc + 4) & 0xFFFF;
 }
+void exec_ddcb_prefix() { exec_index_cb_prefix<PIX>(); }
+void exec_fdcb_prefix() { exec_index_cb_prefix<PIY>(); }
+
 template <int P, int Q>
 void exec_add_ix_rr() {
     uint32_t ix = r16<P>(), v = r16<Q>();
@@ -203,7 +206,7 @@ constexpr OpcodeHandler index_handler() {
         else if constexpr (z == 4 || z == 5) return exec_alu_half<y, half_field<P, z>()>;
         else return exec_lone_prefix;
     } else {
-        if constexpr (OP == 0xCB) return exec_index_cb_prefix<P>;
+        if constexpr (OP == 0xCB) return P == PIX ? exec_ddcb_prefix : exec_fdcb_prefix;
         else if constexpr (OP == 0xE1) return exec_pop_ix<P>;
         else if constexpr (OP == 0xE3) return exec_ex_sp_ix<P>;
         else if constexpr (OP == 0xE5) return exec_push_ix<P>;
