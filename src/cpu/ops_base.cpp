@@ -256,15 +256,17 @@ void exec_jp() {
     m1_count += 1;
     add_time<10>();
 }
-// Both outcomes cost 10, so the choice is a select, not a branch.
 template <int CC>
 void exec_jp_cc() {
     uint32_t nn = operand_word(1);
-    uint32_t next = (cpu.pc + 3) & 0xFFFF;
     memptr = nn;
-    cpu.pc = condition<CC>() ? nn : next;
-    m1_count += 1;
-    add_time<10>();
+    if (condition<CC>()) {
+        cpu.pc = nn;
+        m1_count += 1;
+        add_time<10>();
+    } else {
+        finish<10, 3, 1>();
+    }
 }
 template <int P>
 void exec_jp_hl() {
