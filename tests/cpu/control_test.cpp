@@ -99,6 +99,15 @@ const Case CASES[] = {
      [] { EXPECT_EQ(cpu.bc >> 8, 0u); EXPECT_TRUE(reg_f() & FLAG_Z); EXPECT_EQ(cpu.tstates, 16); }},
     {"OUTI takes the port after the decrement", {0xED, 0xA3}, 0x1000, [] { cpu.bc = 0x0110; cpu.hl = 0x5000; },
      [] { EXPECT_EQ(memptr, 0x0011u); EXPECT_EQ(cpu.hl, 0x5001u); }},
+    // H and C from C + value + 1 for every block I/O form (the published OUTI
+    // rule uses L); P/V the parity of ((C + 1 + value) AND 7) XOR (B - 1).
+    {"OUTI flags by this core's rule", {0xED, 0xA3}, 0x1000,
+     [] { cpu.bc = 0x02FF; cpu.hl = 0x5000; write_byte(0x5000, 0x01); },
+     [] { EXPECT_EQ(reg_f(), FLAG_H | FLAG_C); EXPECT_EQ(cpu.bc, 0x01FFu); }},
+    {"OUTD flags by this core's rule", {0xED, 0xAB}, 0x1000,
+     [] { cpu.bc = 0x0305; cpu.hl = 0x5000; write_byte(0x5000, 0x82); },
+     // C + v + 1 = 0x88: no H, C; N from bit 7; B = 2; (C - 1 + v) AND 7 = 6, XOR 1 = 7: odd
+     [] { EXPECT_EQ(reg_f(), FLAG_N); EXPECT_EQ(cpu.hl, 0x4FFFu); }},
     {"RETN with iff2 = 0", {0xED, 0x55}, 0x1000, [] { cpu.sp = 0x9000; write_word(0x9000, 0x4567); cpu.iff1 = 1; },
      [] { EXPECT_EQ(cpu.iff1, 0); EXPECT_EQ(cpu.pc, 0x4567u); EXPECT_EQ(memptr, 0x4567u); EXPECT_EQ(cpu.tstates, 14); }},
     {"IN (C) reading 0xFF", {0xED, 0x70}, 0x1000, [] { cpu.bc = 0x1234; },
