@@ -35,7 +35,11 @@ struct Deviation {
 };
 
 // This core's intended deviations from the published behaviour that the
-// reference implements.
+// reference implements. The others are kept out of these single steps and
+// tested on their own: CALL pushes before it reads its target (the stack is
+// kept off the instruction here), interrupts step past a HALT byte, IM 0
+// acceptance costs 12 T-states, and the LD A,I / LD A,R P/V window (the
+// count here stays inside the window).
 Deviation deviation_for(Table table, uint32_t op, bool repeating_step) {
     Deviation d;
     uint32_t x = op >> 6, y = (op >> 3) & 7, z = op & 7;
@@ -224,9 +228,12 @@ TEST_F(Differential, EveryOpcodeMatchesTheReference) {
                 load_state(start);
                 step();
                 run_peer();
+                // The reference first, so that a port read on either side sees
+                // the same T-state count (this core reads before adding its own).
+                cpu.tstates = 1000;
+                int peer_t = run_peer();
                 cpu.tstates = 1000;
                 int ours_t = run_ours();
-                int peer_t = run_peer();
                 char where[64];
                 std::snprintf(where, sizeof where, "%s %02X state %d:", TABLE_NAMES[table], op, n);
                 std::string diff = compare(Table(table), op, where);
