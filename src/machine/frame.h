@@ -11,3 +11,8 @@ extern int32_t beeper_run_start;
 extern int32_t tape_out_run_start;
 // Set when the frame end is to ask to quit.
 extern uint8_t exit_requested;
+
+// A TR-DOS or snapshot boot waits for the next line event (or HALT).
+extern uint8_t trdos_boot_pending;
+// The output line the next line event draws (0-479; 480 when the frame is drawn).
+extern uint32_t line_index;
