@@ -1,4 +1,4 @@
-// The WD1793 controller of the Beta 128 interface and its four drives.
+// The WD1793 disk controller of the Beta 128 interface.
 #pragma once
 
 void reset_wd1793();
