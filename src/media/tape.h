@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-extern uint8_t tape_playing;
 extern uint8_t tap_open;
 void release_tape_data();
 void load_tap(const std::string& path);
