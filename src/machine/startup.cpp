@@ -51,6 +51,7 @@ namespace {
 
 constexpr uint32_t WORK_BUFFER_BYTES = 65536;
 constexpr uint32_t BACK_BUFFER_BYTES = 614400;
+constexpr uint32_t PICTURE_BUFFER_BYTES = 614416;  // the screen buffer, 16 bytes over 640 x 480 x 2
 
 void create_cmos_file_if_missing() {
     if (file_exists("cmos.dat")) return;
@@ -291,7 +292,7 @@ void finish_start_up() {
 
     install_dispatch_patches(PATCHES_PORT_VARIANTS);
     if (max_speed) covox_enabled = soundrive_unlocked = 0;
-    if (!screen_buffer) screen_buffer = new uint16_t[SCREEN_BUFFER_BYTES / 2]();
+    if (!screen_buffer) screen_buffer = new uint16_t[PICTURE_BUFFER_BYTES / 2]();
     screen_pitch = 640;
     line_renderer = render_scan_line;
     render_target = screen_buffer;

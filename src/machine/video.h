@@ -5,9 +5,7 @@
 constexpr uint32_t SCREEN_WIDTH = 640;
 constexpr uint32_t SCREEN_HEIGHT = 480;
 
-// 640 x 480 RGB565 pixels (+16 bytes): the emulated picture.
-constexpr uint32_t SCREEN_BUFFER_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT * 2 + 16;
-extern uint16_t* screen_buffer;
+extern uint16_t* screen_buffer;  // 640 x 480 RGB565: the emulated picture
 extern uint32_t screen_pitch;
 extern uint16_t palette_rgb565[256];
 extern uint8_t gigascreen_palette;  // palette indices times 0x11

@@ -1,5 +1,7 @@
 #include "machine_fixture.h"
 
+#include <cstring>
+
 #include "frontend/settings.h"
 #include "machine/main_loop.h"
 #include "machine/startup.h"
@@ -26,7 +28,12 @@ MachineTest::~MachineTest() {
     } catch (const FatalError&) {
         // a test that broke cmos.dat on purpose
     }
-    clear_beeper_buffers();
+    // What finish_start_up built goes back to its state at program load.
+    std::memset(beeper_position_table, 0, sizeof beeper_position_table);
+    std::memset(beeper_positions, 0, sizeof beeper_positions);
+    std::memset(tapeout_positions, 0, sizeof tapeout_positions);
+    last_sample_index = 0;
+    sound_mode = SOUND_MONO8;
 }
 
 bool write_sinclair_rom_files(const std::string& dir) {
