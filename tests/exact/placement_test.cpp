@@ -233,3 +233,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, ContentionProbe, ::testing::ValuesIn(PROBE_CASES
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The table covers a x4 turbo frame and at least 256 T-states beyond it, all
+// zero; a counter outside it (a snapshot's, or a negative one) reads the
+// last, zero, entry instead of memory beyond the table.
+TEST_F(ExactTest, DelayTableCoversATurboFrameWithAZeroMargin) {
+    ASSERT_GE(CONTENTION_TABLE_SIZE, 286720u + 256u);
+    for (uint32_t t = 0; t < CONTENTION_TABLE_SIZE; t++) ASSERT_EQ(contention_delay[t], 0) << t;
+    map_ram_pages(4);
+    write_byte(0x4000, 0xA5);
+    for (int32_t t : {286719, 286720, 286720 + 255, 300000, 0x7FFFFFF0, -5}) {
+        cpu.tstates = t;
+        EXPECT_EQ(load_byte_contended(0x4000), 0xA5u);
+        store_byte_contended(0x4001, 0x5A);
+        EXPECT_EQ(cpu.tstates, t);
+    }
+    EXPECT_EQ(read_byte(0x4001), 0x5A);
+    contention_delay[CONTENTION_TABLE_SIZE - 1] = 2;
+    cpu.tstates = -5;
+    load_byte_contended(0x4000);
+    EXPECT_EQ(cpu.tstates, -3);
+}
+
+}  // namespace
