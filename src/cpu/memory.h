@@ -79,9 +79,11 @@ inline void store_word(uint32_t address, uint32_t value) {
 }
 
 // Exact-timing forms. A block of RAM banks 4-7 (offsets 0x10000-0x1FFFF) is
-// contended: the access first waits the delay of the current T-state. A
-// counter outside the table (a snapshot's, or one past a x4 turbo frame)
-// reads the last entry, which lies in the zero margin.
+// contended: the access first waits the delay of the current T-state. The
+// table's margin covers the instruction that runs past a x4 turbo frame; a
+// counter beyond it (a snapshot's, or a negative one) reads the last entry,
+// which lies in the zero margin. The reading twins and
+// the Sinclair loops' opcode fetch load through load_byte_contended.
 inline bool is_contended_block(uint32_t block) { return block - 0x10000u < 0x10000u; }
 inline void wait_for_contention() {
     uint32_t t = uint32_t(cpu.tstates);

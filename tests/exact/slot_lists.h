@@ -1,6 +1,6 @@
-// The slots of the two exact-timing lists, written out again from the
-// machine's documentation so that the tests check the installed tables
-// against an independent copy.
+// The slots of the two exact-timing lists, written out here apart from the
+// installer's own lists, so that the tests check the tables against an
+// independent copy.
 #pragma once
 #include <cstdint>
 #include <vector>
