@@ -258,3 +258,59 @@ TEST_F(ExactTest, DelayTableCoversATurboFrameWithAZeroMargin) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which byte goes first: the stack straddles an uncontended bank (below
+// 0x8000) and a contended one (from 0x8000), so a delay at an access's
+// T-state shows whether that access wrote the contended byte.
+struct StackOrderCase {
+    const char* name;
+    std::vector<uint8_t> code;
+    uint32_t sp;
+    int32_t contended_at;    // the access that writes at 0x8000
+    int32_t uncontended_at;  // the one that writes at 0x7FFF
+    int32_t total;
+    uint8_t at_8000, at_7fff;
+};
+void PrintTo(const StackOrderCase& c, std::ostream* os) { *os << c.name; }
+
+struct StackOrder : ExactTest, ::testing::WithParamInterface<StackOrderCase> {};
+
+TEST_P(StackOrder, HighByteFirstAtTheHigherAddress) {
+    const StackOrderCase& c = GetParam();
+    install_model_tables({MODEL_SINCLAIR, SUBMODEL_48K});
+    for (int32_t k : {c.contended_at, c.uncontended_at}) {
+        map_ram_pages(0);
+        map_read_bank(2, 6);
+        map_write_bank(2, 6);
+        init_contention_table();
+        contention_delay[START + k] = DELAY;
+        reset_cpu_state();
+        put_bytes(CODE, c.code);
+        cpu.pc = CODE;
+        cpu.sp = c.sp;
+        cpu.bc = 0xB1C1;
+        cpu.hl = 0x4142;
+        write_byte(0x7FFF, 0xEE);
+        write_byte(0x8000, 0xEE);
+        cpu.tstates = START;
+        execute_instruction();
+        int32_t expected = c.total + (k == c.contended_at ? DELAY : 0);
+        EXPECT_EQ(cpu.tstates - START, expected) << "entry at start + " << k;
+        EXPECT_EQ(read_byte(0x8000), c.at_8000);
+        EXPECT_EQ(read_byte(0x7FFF), c.at_7fff);
+    }
+}
+
+const StackOrderCase STACK_CASES[] = {
+    {"push_bc", {0xC5}, 0x8001, 8, 11, 11, 0xB1, 0xC1},
+    {"rst_38", {0xFF}, 0x8001, 8, 11, 11, 0x60, 0x01},
+    {"call", {0xCD, 0x00, 0x70}, 0x8001, 14, 17, 17, 0x60, 0x03},
+    // H to SP + 1 after 14 T-states, L to SP after all 19.
+    {"ex_sp_hl", {0xE3}, 0x7FFF, 14, 19, 19, 0x41, 0x42},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, StackOrder, ::testing::ValuesIn(STACK_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
