@@ -79,7 +79,11 @@ inline bool run_pass() {
     }
 
     uint32_t pc = cpu.pc & 0xFFFF;
-    opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
+    if constexpr (is_sinclair_loop(M)) {
+        opcode_table[load_byte_contended(pc)]();  // the ULA holds the fetch off in contended RAM
+    } else {
+        opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
+    }
 
     if constexpr (M == LoopModel::SINCLAIR_BETA) switch_trdos_rom_sinclair();
     else if constexpr (M == LoopModel::PENTAGON) switch_trdos_rom_pentagon();
