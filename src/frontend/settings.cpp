@@ -4,6 +4,7 @@ uint8_t beta128_enabled, trdos_traps, read_slower;
 uint8_t drive_write_protect[4];
 std::string sna_boot_path, snap_dir, trd_dir;
 uint8_t scorpion_memory, prof512, pent_512, pent_512_if_7ffd;
+uint8_t profi_banks[8];
 uint8_t eff7_gigascreen, eff7_hires, eff7_read_enabled, port_7ffd_readable;
 uint8_t bc_only_1ffd, z84_enabled, turbo_factor, turbo_port_switch;
 uint8_t cmos_enabled, cache_enabled, cache_size;
@@ -42,6 +43,8 @@ void set_default_settings() {
     scorpion_memory = 1;
     prof512 = 0;
     pent_512 = pent_512_if_7ffd = 0;
+    profi_banks[0] = 1;
+    for (int g = 1; g < 8; ++g) profi_banks[g] = 0;
     eff7_gigascreen = eff7_hires = eff7_read_enabled = port_7ffd_readable = 0;
     bc_only_1ffd = z84_enabled = 0;
     turbo_factor = 2;

@@ -21,6 +21,7 @@ extern uint8_t scorpion_memory;       // SCORPMEM: 1, 5 or 7
 extern uint8_t prof512;               // PROF512 - 1
 extern uint8_t pent_512;              // PENT_512
 extern uint8_t pent_512_if_7ffd;      // 512IF7FFD
+extern uint8_t profi_banks[8];        // PROFIBANK1..PROFIBANK7 (entry 0 always on)
 extern uint8_t eff7_gigascreen;       // EFF7_GIGASCR
 extern uint8_t eff7_hires;            // EFF7_512BW
 extern uint8_t eff7_read_enabled;     // EFF7_READ

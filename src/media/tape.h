@@ -1,4 +1,9 @@
 // Tape input: TAP trap, VOC and WAV.
 #pragma once
+#include <cstdint>
+
+extern uint8_t tape_playing;  // a VOC or WAV tape is playing
+// The EAR level of the playing tape at the current T-state: 0 low, else high.
+uint8_t read_tape_ear();
 
 void release_tape_data();

@@ -1,7 +1,0 @@
-// Stands in until the devices behind the ports are built.
-#include "machine/devices.h"
-
-uint8_t cmos_ram[64];
-std::string cmos_file_path;
-void set_keyboard_leds(uint8_t) {}
-void restore_host_serial_port() {}

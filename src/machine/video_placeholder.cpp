@@ -1,4 +1,0 @@
-// Stands in until the renderer is built.
-#include "machine/video.h"
-
-void release_pixel_tables() {}

@@ -1,0 +1,15 @@
+// Per-frame sound output: the beeper and tape-out run buffers.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t BEEPER_POSITION_ENTRIES = 72451;
+constexpr uint32_t BEEPER_SAMPLE_ENTRIES = 10000;
+
+// Output position of each T-state of the frame, in 1/80 of a sample.
+extern uint32_t beeper_position_table[BEEPER_POSITION_ENTRIES];
+// Per output sample: how many of its 80 sub-positions the bit was 1.
+extern uint8_t beeper_positions[BEEPER_SAMPLE_ENTRIES];
+extern uint8_t tapeout_positions[BEEPER_SAMPLE_ENTRIES];
+// T-state at which the bit went to 1 and still is, -1 while it is 0.
+extern int32_t beeper_run_start;
+extern int32_t tape_out_run_start;
