@@ -129,7 +129,7 @@ void restore_host_serial_port() {
 
 namespace {
 
-uint64_t hdd_sectors = 0;  // image length in 512-byte sectors
+uint64_t image_sectors = 0;  // image length in 512-byte sectors
 
 bool ide_reading() { return ide.command == 0x20 || ide.command == 0x21; }
 bool ide_transfer_open() { return ide.position < ide.transfer_words; }
@@ -143,8 +143,8 @@ void check_cylinder() {
 
 void read_image_sectors(uint64_t lba, uint32_t count) {
     std::memset(ide.buffer, 0, size_t(count) * 512);
-    if (!hdd_image.is_open() || lba >= hdd_sectors) return;
-    uint64_t available = hdd_sectors - lba;
+    if (!hdd_image.is_open() || lba >= image_sectors) return;
+    uint64_t available = image_sectors - lba;
     uint32_t n = available < count ? uint32_t(available) : count;
     if (fseeko(hdd_image.handle, off_t(lba * 512), SEEK_SET) != 0) return;
     size_t got = std::fread(ide.buffer, 512, n, hdd_image.handle);
@@ -156,8 +156,8 @@ void start_ide_read() {
     ide.position = 0;
     ide.transfer_words = count * 256;
     ide.end_sector = uint8_t(ide.sector + count - 1);
-    int64_t lba = (int64_t(ide.cylinder) * ide.heads + ide.head) * ide.sectors + int64_t(ide.sector) - 1;
-    ide.error = lba < 0 || uint64_t(lba) + count > hdd_sectors;
+    int64_t lba = (int64_t(ide.cylinder) * hdd_heads + ide.head) * hdd_sectors + int64_t(ide.sector) - 1;
+    ide.error = lba < 0 || uint64_t(lba) + count > image_sectors;
     if (lba >= 0)
         read_image_sectors(uint64_t(lba), count);
     else
@@ -199,11 +199,11 @@ void open_hdd_image() {
         if (!hdd_image.handle) fatal_error(" Can't load " + hdd_file_name);
         hdd_image.record_size = 512;
         fseeko(hdd_image.handle, 0, SEEK_END);
-        hdd_sectors = uint64_t(ftello(hdd_image.handle)) / 512;
+        image_sectors = uint64_t(ftello(hdd_image.handle)) / 512;
     } else {
         hdd_image.path = hdd_file_name;
         open_file_or_fail(hdd_image, 512, hdd_file_name);
-        hdd_sectors = file_size(hdd_image) / 512;
+        image_sectors = file_size(hdd_image) / 512;
     }
     DataFile id;
     id.path = hdd_id_file_name;
@@ -215,7 +215,7 @@ void open_hdd_image() {
 
 void close_hdd_image() {
     close_file(hdd_image);
-    hdd_sectors = 0;
+    image_sectors = 0;
 }
 
 void write_ide_register(uint8_t low, uint8_t value) {
@@ -418,7 +418,7 @@ void set_keyboard_leds(uint8_t leds) {
             if (d.brightness_path.empty()) continue;
             std::ifstream in(d.brightness_path);
             std::getline(in, d.saved);
-            if (d.saved.empty()) d.saved = "0";
+            if (d.saved.empty()) d.saved.push_back('0');
         }
         leds_saved = true;
         static bool restore_registered = false;

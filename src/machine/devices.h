@@ -32,12 +32,10 @@ void prepare_host_serial_port();
 // Gives the host UART back the state it had before start-up.
 void restore_host_serial_port();
 
-// The KAY-1024's IDE disk, emulated from an image of 512-byte sectors.
+// The KAY-1024's IDE disk, emulated from an image of 512-byte sectors; its
+// geometry is hdd_heads and hdd_sectors (HDDHEADS, HDDSECS).
 constexpr uint32_t IDE_BUFFER_SECTORS = 256;
 struct IdeDisk {
-    uint8_t heads = 16;   // HDDHEADS
-    uint8_t sectors = 63; // HDDSECS
-    uint16_t cylinders = 826;  // HDDCYLS; the addressing does not use it
     uint8_t sector;
     uint8_t count[2];      // [0] live count, [1] as written
     uint16_t cylinder;

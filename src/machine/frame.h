@@ -1,7 +1,10 @@
-// Frame end and line events: the per-frame timing state that the ports and
-// the renderer read.
+// Frame end, the per-frame host work and the line events: the per-frame
+// timing state that the ports and the renderer read.
 #pragma once
 #include <cstdint>
+
+// 1 for a benchmark run ("-bench"): 1,000 frames, then the statistics.
+extern uint8_t benchmark_mode;
 
 constexpr uint32_t OUTPUT_LINES_FULL = 480;
 // A T-state no frame reaches: no line event is due after the last line.

@@ -7,5 +7,9 @@
 extern uint8_t* work_buffer;
 void release_work_buffer();
 
+// 1 once a snapshot was loaded at start-up: the memory map is then left as
+// the snapshot set it.
+extern uint8_t snapshot_loaded;
+
 // The whole program after main: start-up, then the model's main loop.
 int run_emulator(int argc, char** argv);

@@ -1,5 +1,9 @@
-// Stands in until the sound chip is built.
+// Stands in until the synthesizer is built.
 #include "sound/psg.h"
+
+uint8_t stereo_layout = STEREO_NONE;
+
+void select_psg_render_mode(uint8_t) {}
 
 uint8_t psg_port_regs[256];
 uint8_t psg_selected_register;

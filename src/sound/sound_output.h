@@ -1,6 +1,17 @@
-// Per-frame sound output: the beeper and tape-out run buffers.
+// The sound output format, the per-frame sound block and the beeper and
+// tape-out run buffers.
 #pragma once
 #include <cstdint>
+
+enum : uint8_t {
+    SOUND_OFF = 0,
+    SOUND_MONO8 = 1,
+    SOUND_STEREO16 = 2,
+    SOUND_STEREO8 = 3,
+    SOUND_STEREO16_88K = 0x20,
+};
+
+extern uint8_t sound_mode;
 
 constexpr uint32_t BEEPER_POSITION_ENTRIES = 72451;
 constexpr uint32_t BEEPER_SAMPLE_ENTRIES = 10000;

@@ -57,8 +57,8 @@ struct Ide : ::testing::Test {
         set_up_machine(MODEL_KAY);
         hdd_enabled = 1;
         ide = IdeDisk{};
-        ide.heads = 2;
-        ide.sectors = 4;
+        hdd_heads = 2;
+        hdd_sectors = 4;
         // 40 sectors, each filled with its LBA and the byte's position.
         image.resize(40 * 512);
         for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t((i / 512) * 16 + (i % 7));
@@ -160,8 +160,8 @@ TEST_F(Ide, BeyondTheEndGivesZerosAndAnError) {
 }
 
 TEST_F(Ide, CountZeroMeans256Sectors) {
-    ide.heads = 16;
-    ide.sectors = 63;
+    hdd_heads = 16;
+    hdd_sectors = 63;
     std::vector<uint8_t> big(300 * 512);
     for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i / 512);
     close_hdd_image();
