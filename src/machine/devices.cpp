@@ -433,3 +433,5 @@ void restore_keyboard_leds() {
     for (LedDevice& d : led_devices) d = LedDevice{};
     leds_looked_up = leds_available = leds_saved = false;
 }
+
+void prepare_leds_for_menu() {}

@@ -79,3 +79,5 @@ extern std::string keyboard_led_root;
 void set_keyboard_leds(uint8_t leds);
 // Puts the LEDs back as they were before the first change.
 void restore_keyboard_leds();
+// Called when a menu or the monitor opens; the LEDs keep their state.
+void prepare_leds_for_menu();
