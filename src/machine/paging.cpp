@@ -214,11 +214,12 @@ void write_port_7ffd(uint8_t value, uint8_t high) {
     case MODEL_PENTAGON: write_port_7ffd_pentagon(value, high); break;
     case MODEL_PROFI: write_port_7ffd_profi(value); break;
     case MODEL_KAY: write_port_7ffd_kay(value); break;
-    default: break;
+    default: write_port_7ffd_scorpion(value); break;
     }
 }
 
 void write_port_1ffd(uint8_t value) {
+    if (machine_model == MODEL_SCORPION) return write_port_1ffd_scorpion(value);
     port_1ffd = value;
     if (machine_model == MODEL_KAY) {
         write_port_1ffd_kay(value);

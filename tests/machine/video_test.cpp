@@ -141,6 +141,19 @@ TEST_F(Video, BorderColourIsMaskedAndFlashCellsInvert) {
     EXPECT_EQ(row[64], rgb565(8));
 }
 
+TEST_F(Video, AttributesBesideThePixels) {
+    line_attribute_mode = 1;
+    memory[5 * PAGE_SIZE + 0x0020] = 0xF0;           // line 8, byte 0
+    memory[5 * PAGE_SIZE + 0x2020] = 0x0A;           // ink 2, paper 1
+    memory[5 * PAGE_SIZE + 0x1800 + 32] = 0x38;      // ignored in this mode
+    line_index = 48 + 16 + 1;
+    render_scan_line();
+    const uint16_t* row = screen_buffer + (48 + 16) * 640;
+    EXPECT_EQ(row[64], rgb565(2));
+    EXPECT_EQ(row[72], rgb565(1));
+    line_attribute_mode = 0;
+}
+
 TEST_F(Video, PaletteConversion) {
     palette_red[1] = palette_green[1] = palette_blue[1] = 63;
     palette_red[2] = palette_green[2] = palette_blue[2] = 1;
