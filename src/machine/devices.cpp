@@ -26,7 +26,8 @@ SerialRing serial_rx_ring;
 uint8_t uart_dlab;
 
 IdeDisk ide;
-DataFile hdd_image;
+DataFile hdd_file;
+uint8_t ide_identify[512];
 
 uint8_t cache_paged;
 uint8_t turbo_active;
@@ -129,7 +130,16 @@ void restore_host_serial_port() {
 
 namespace {
 
-uint64_t image_sectors = 0;  // image length in 512-byte sectors
+// The image's length in 512-byte sectors; a block device has no file size,
+// so the length is taken from the end position.
+uint64_t image_sectors() {
+    if (!hdd_file.is_open()) return 0;
+    off_t here = ftello(hdd_file.handle);
+    if (fseeko(hdd_file.handle, 0, SEEK_END) != 0) return 0;
+    off_t end = ftello(hdd_file.handle);
+    fseeko(hdd_file.handle, here, SEEK_SET);
+    return end > 0 ? uint64_t(end) / 512 : 0;
+}
 
 bool ide_reading() { return ide.command == 0x20 || ide.command == 0x21; }
 bool ide_transfer_open() { return ide.position < ide.transfer_words; }
@@ -141,13 +151,13 @@ void check_cylinder() {
     fatal_error(std::string("CYL>1023!!!=") + text);
 }
 
-void read_image_sectors(uint64_t lba, uint32_t count) {
+void read_image_sectors(uint64_t lba, uint32_t count, uint64_t length) {
     std::memset(ide.buffer, 0, size_t(count) * 512);
-    if (!hdd_image.is_open() || lba >= image_sectors) return;
-    uint64_t available = image_sectors - lba;
+    if (lba >= length) return;
+    uint64_t available = length - lba;
     uint32_t n = available < count ? uint32_t(available) : count;
-    if (fseeko(hdd_image.handle, off_t(lba * 512), SEEK_SET) != 0) return;
-    size_t got = std::fread(ide.buffer, 512, n, hdd_image.handle);
+    if (fseeko(hdd_file.handle, off_t(lba * 512), SEEK_SET) != 0) return;
+    size_t got = std::fread(ide.buffer, 512, n, hdd_file.handle);
     (void)got;  // a short read leaves zeros
 }
 
@@ -157,9 +167,10 @@ void start_ide_read() {
     ide.transfer_words = count * 256;
     ide.end_sector = uint8_t(ide.sector + count - 1);
     int64_t lba = (int64_t(ide.cylinder) * hdd_heads + ide.head) * hdd_sectors + int64_t(ide.sector) - 1;
-    ide.error = lba < 0 || uint64_t(lba) + count > image_sectors;
+    uint64_t length = image_sectors();
+    ide.error = lba < 0 || uint64_t(lba) + count > length;
     if (lba >= 0)
-        read_image_sectors(uint64_t(lba), count);
+        read_image_sectors(uint64_t(lba), count, length);
     else
         std::memset(ide.buffer, 0, size_t(count) * 512);
     ide.status = uint8_t(0x58 | ide.error);
@@ -167,7 +178,7 @@ void start_ide_read() {
 
 uint8_t next_ide_byte() {
     if (!ide_transfer_open()) return 0xFF;
-    const uint8_t* source = ide.command == 0xEC ? ide.identify : ide.buffer;
+    const uint8_t* source = ide.command == 0xEC ? ide_identify : ide.buffer;
     uint8_t low = source[2 * ide.position];
     ide.latch = source[2 * ide.position + 1];
     ide.latch_pending = 1;
@@ -194,29 +205,23 @@ void open_hdd_image() {
     close_hdd_image();
     struct stat info {};
     if (::stat(hdd_file_name.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) {
-        hdd_image.path = hdd_file_name;
-        hdd_image.handle = std::fopen(hdd_file_name.c_str(), "rb");
-        if (!hdd_image.handle) fatal_error(" Can't load " + hdd_file_name);
-        hdd_image.record_size = 512;
-        fseeko(hdd_image.handle, 0, SEEK_END);
-        image_sectors = uint64_t(ftello(hdd_image.handle)) / 512;
+        hdd_file.path = hdd_file_name;
+        hdd_file.handle = std::fopen(hdd_file_name.c_str(), "rb");
+        if (!hdd_file.handle) fatal_error(" Can't load " + hdd_file_name);
+        hdd_file.record_size = 512;
     } else {
-        hdd_image.path = hdd_file_name;
-        open_file_or_fail(hdd_image, 512, hdd_file_name);
-        image_sectors = file_size(hdd_image) / 512;
+        hdd_file.path = hdd_file_name;
+        open_file_or_fail(hdd_file, 512, hdd_file_name);
     }
     DataFile id;
     id.path = hdd_id_file_name;
     open_file_or_fail(id, 512, hdd_id_file_name);
-    std::memset(ide.identify, 0, sizeof ide.identify);
-    read_block(id, ide.identify, 1);
+    std::memset(ide_identify, 0, sizeof ide_identify);
+    read_block(id, ide_identify, 1);
     close_file(id);
 }
 
-void close_hdd_image() {
-    close_file(hdd_image);
-    image_sectors = 0;
-}
+void close_hdd_image() { close_file(hdd_file); }
 
 void write_ide_register(uint8_t low, uint8_t value) {
     switch (low) {

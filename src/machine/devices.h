@@ -49,13 +49,14 @@ struct IdeDisk {
     uint8_t latch_pending;  // the last word's high byte is still to be read
     uint8_t error;         // the current read went beyond the image
     uint8_t buffer[IDE_BUFFER_SECTORS * 512];
-    uint8_t identify[512];
 };
 extern IdeDisk ide;
-extern DataFile hdd_image;
+// The disk image (open for the whole run, read only) and its identify block.
+extern DataFile hdd_file;
+extern uint8_t ide_identify[512];
 // Start-up with HDD on the KAY-1024: opens HDDFILE (an image file or a block
-// device, read only) and reads HDDIDFILE into the identify block. REALHDD
-// is refused here, with HDDFILE named as the way to use a real drive.
+// device, read only) and reads HDDIDFILE into ide_identify. REALHDD is
+// refused, with HDDFILE named as the way to use a real drive.
 void open_hdd_image();
 void close_hdd_image();
 void write_ide_register(uint8_t low, uint8_t value);

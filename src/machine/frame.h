@@ -3,15 +3,16 @@
 #pragma once
 #include <cstdint>
 
-// 1 for a benchmark run ("-bench"): 1,000 frames, then the statistics.
-extern uint8_t benchmark_mode;
-
 constexpr uint32_t OUTPUT_LINES_FULL = 480;
-// A T-state no frame reaches: no line event is due after the last line.
-constexpr uint32_t LINE_EVENT_NONE = 80000;
+constexpr uint32_t LINE_EVENT_NONE = 80000;  // after the last line: never reached in a frame
 
 extern uint32_t line_event_times[OUTPUT_LINES_FULL];
-extern uint32_t line_index;       // next output line to draw, 0-480
+extern uint32_t line_index;       // the next output line to draw
 extern uint32_t next_line_event;  // T-state of the next line event
-extern uint8_t trdos_active;      // 1 while the TR-DOS ROM is paged at 0000
-extern uint8_t reset_held;        // bit 0: the reset button is held
+extern void (*line_renderer)();
+
+// The KAY-1024's ROM page at 0x0000 by trdos_active | kay_rom_bit | kay_rom_select.
+extern const uint8_t kay_rom_pages[8];
+
+// Benchmark run ("-bench"): 1 for 1,000 frames, then the statistics.
+extern uint8_t benchmark_mode;

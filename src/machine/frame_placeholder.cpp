@@ -1,9 +1,13 @@
 // Stands in until the frame end and line events are built.
 #include "machine/frame.h"
 
-uint8_t benchmark_mode = 0;
+#include "cpu/memory.h"
+#include "machine/video.h"
+
 uint32_t line_event_times[OUTPUT_LINES_FULL];
 uint32_t line_index;
 uint32_t next_line_event;
-uint8_t trdos_active;
-uint8_t reset_held;
+void (*line_renderer)() = render_scan_line;
+const uint8_t kay_rom_pages[8] = {PAGE_ROM_128, PAGE_ROM_EXTRA, PAGE_ROM_48,    PAGE_ROM_TRDOS,
+                                  PAGE_ROM_EXTRA, PAGE_ROM_128, PAGE_ROM_TRDOS, PAGE_ROM_48};
+uint8_t benchmark_mode = 0;

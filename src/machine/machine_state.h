@@ -23,3 +23,8 @@ extern uint8_t machine_model;
 extern uint8_t machine_submodel;
 // T-states per frame (the turbo factor included while turbo is on).
 extern uint32_t frame_length;
+
+// 1 while the TR-DOS ROM is paged in at 0x0000.
+extern uint8_t trdos_active;
+// While bit 0 is set, PC is held at 0 and a reset request waits.
+extern uint8_t reset_held;

@@ -18,8 +18,6 @@ extern uint8_t plus3_rom_high;     // +3 #1FFD bit 2
 extern uint8_t profi_bank_slot;    // bank that takes the #7FFD RAM bank: 3, or 1
 extern uint8_t kay_rom_bit;        // 2 while #7FFD bit 4 is set
 extern uint8_t kay_rom_select;     // 4 while #1FFD bit 3 is set
-// KAY-1024 ROM page at 0000 by trdos_active | kay_rom_bit | kay_rom_select.
-extern const uint8_t kay_rom_pages[8];
 extern uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
 extern uint8_t scorpion_rom_set;   // page offset of the ROM set: 0, 63, 68 or 73
 extern uint8_t romdisk_paged;

@@ -9,11 +9,10 @@ uint8_t special_paging;
 uint8_t profi_ram_at_0000;
 uint8_t pentagon_bank_bits;
 uint8_t kay_ram_bits;
-
 uint8_t plus3_rom_high;
 uint8_t profi_bank_slot = 3;
 uint8_t kay_rom_bit, kay_rom_select;
-const uint8_t kay_rom_pages[8] = {8, 12, 9, 10, 12, 8, 10, 9};
 uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index, scorpion_rom_set;
 uint8_t romdisk_paged;
-uint8_t hires_mode, hires_frame_switched, second_palette;
+uint8_t hires_mode, hires_frame_switched;
+uint8_t second_palette;

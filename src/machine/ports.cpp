@@ -404,8 +404,22 @@ uint8_t read_port_scorpion(uint16_t port) {
     return in_gs(lo, r);
 }
 
-PortWriter port_writer = write_port_pentagon;
-PortReader port_reader = read_port_pentagon;
+// Until start-up has picked the decoders, the first access picks them; the
+// configuration has been read by then.
+void write_port_first(uint16_t port, uint8_t value);
+uint8_t read_port_first(uint16_t port);
+PortWriter port_writer = write_port_first;
+PortReader port_reader = read_port_first;
+
+void write_port_first(uint16_t port, uint8_t value) {
+    select_port_decoders();
+    port_writer(port, value);
+}
+
+uint8_t read_port_first(uint16_t port) {
+    select_port_decoders();
+    return port_reader(port);
+}
 
 }  // namespace
 

@@ -7,5 +7,5 @@ uint8_t read_port(uint16_t port);
 void write_port(uint16_t port, uint8_t value);
 
 // Installs the decoders of machine_model (and machine_submodel); start-up
-// calls it once the configuration has been read.
+// calls it once the configuration has been read (else the first access does).
 void select_port_decoders();

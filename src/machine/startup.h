@@ -7,6 +7,8 @@
 extern uint8_t* work_buffer;
 void release_work_buffer();
 
+extern uint16_t* render_target;          // where render_scan_line draws
+extern uint8_t border_colour_index[8][8];  // row c: eight palette indices of border colour c
 // 1 once a snapshot was loaded at start-up: the memory map is then left as
 // the snapshot set it.
 extern uint8_t snapshot_loaded;

@@ -4,6 +4,7 @@
 #include "frontend/settings.h"
 #include "machine/frame.h"
 #include "machine/paging.h"
+#include "machine/startup.h"
 #include "machine/ula.h"
 
 #include <cmath>
@@ -30,21 +31,17 @@ uint16_t palette_rgb565[256];
 uint8_t gigascreen_palette;
 uint8_t* plain_pixel_table;
 uint8_t* flash_pixel_table;
-uint8_t border_colour_index[8][8];
+uint8_t* palette_pixel_table;
 uint32_t pixel_line_offsets[192];
 uint32_t attr_line_offsets[192];
 uint16_t* screen_buffer;
-uint16_t* render_target;
 uint32_t screen_pitch = SCREEN_WIDTH;
-uint16_t* screen_line_addresses[192];
 uint8_t flash_phase;
 uint8_t line_attribute_mode;
-void (*line_renderer)() = render_scan_line;
 
 namespace {
 
 constexpr uint32_t PIXEL_TABLE_SIZE = 256 * 256 * 16;
-constexpr uint32_t SCREEN_BUFFER_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT * 2 + 16;
 constexpr uint32_t BANK5_OFFSET = 5 * PAGE_SIZE;
 constexpr uint32_t BANK7_DELTA = 2 * PAGE_SIZE;
 
@@ -77,8 +74,12 @@ struct LineOffsets {
 
 uint8_t rounded(double value) { return uint8_t(std::nearbyint(value)); }
 
+const uint8_t* colour_map() { return gigascreen_palette ? colour_index_map_giga : colour_index_map; }
+
+// Colour bytes in attribute form first, then palette indices.
 void build_pixel_table(uint8_t*& table, bool flash) {
     if (!table) table = new uint8_t[PIXEL_TABLE_SIZE];
+    const uint8_t* map = colour_map();
     for (uint32_t pixels = 0; pixels < 256; ++pixels) {
         for (uint32_t attr = 0; attr < 256; ++attr) {
             uint8_t ink = uint8_t(attr & 0x47), paper = uint8_t(attr & 0x78);
@@ -86,15 +87,10 @@ void build_pixel_table(uint8_t*& table, bool flash) {
             uint8_t* entry = table + (pixels * 256 + attr) * 16;
             for (int j = 0; j < 8; ++j) {
                 uint8_t colour = (pixels >> (7 - j)) & 1 ? ink : paper;
-                entry[2 * j] = entry[2 * j + 1] = colour;
+                entry[2 * j] = entry[2 * j + 1] = map[colour];
             }
         }
     }
-}
-
-void translate_pixel_table(uint8_t* table) {
-    const uint8_t* map = gigascreen_palette ? colour_index_map_giga : colour_index_map;
-    for (uint32_t i = 0; i < PIXEL_TABLE_SIZE; ++i) table[i] = map[table[i]];
 }
 
 inline void store_pair(uint16_t* at, uint32_t pair) { std::memcpy(at, &pair, 4); }
@@ -166,20 +162,20 @@ void build_palette() {
 void build_flash_pixel_table() { build_pixel_table(flash_pixel_table, true); }
 void build_plain_pixel_table() { build_pixel_table(plain_pixel_table, false); }
 
-void build_video_tables() {
-    gigascreen_palette = use_mmx ? 1 : 0;
-    build_palette();
-    build_flash_pixel_table();
-    build_plain_pixel_table();
-    for (int c = 0; c < 8; ++c)
-        for (int k = 0; k < 8; ++k) border_colour_index[c][k] = uint8_t(gigascreen_palette ? c * 0x11 : c);
-    translate_pixel_table(flash_pixel_table);
-    translate_pixel_table(plain_pixel_table);
-    if (!screen_buffer) screen_buffer = new uint16_t[SCREEN_BUFFER_BYTES / 2]();
-    screen_pitch = SCREEN_WIDTH;
-    line_renderer = render_scan_line;
-    render_target = screen_buffer;
-    for (uint32_t y = 0; y < 192; ++y) screen_line_addresses[y] = render_target + (48 + 2 * y) * SCREEN_WIDTH + 64;
+void build_palette_pixel_table() {
+    if (!palette_pixel_table) palette_pixel_table = new uint8_t[PIXEL_TABLE_SIZE];
+    const uint8_t* map = colour_map();
+    for (uint32_t pixels = 0; pixels < 256; ++pixels) {
+        for (uint32_t attr = 0; attr < 256; ++attr) {
+            uint8_t ink = map[attr & 0x47], paper = map[attr & 0x78];
+            uint8_t* entry = palette_pixel_table + (pixels * 256 + attr) * 16;
+            for (int j = 0; j < 8; ++j) {
+                uint8_t colour = (pixels >> (7 - j)) & 1 ? ink : paper;
+                if (attr & 0x80) colour = uint8_t((ink & 0x0F) | (paper << 4));
+                entry[2 * j] = entry[2 * j + 1] = colour;
+            }
+        }
+    }
 }
 
 void render_scan_line() {
@@ -199,7 +195,7 @@ void render_scan_line() {
         p += BANK7_DELTA;
         a += BANK7_DELTA;
     }
-    uint16_t* row = screen_line_addresses[y];
+    uint16_t* row = render_target + (48 + 2 * y) * SCREEN_WIDTH + 64;
     if (line & 1) {
         fill_rows(row - 64, 64, border);
         draw_half_line(memory + p, memory + a, table, row);
@@ -222,5 +218,6 @@ void init_video_tables_unit() {
 void release_pixel_tables() {
     delete[] plain_pixel_table;
     delete[] flash_pixel_table;
-    plain_pixel_table = flash_pixel_table = nullptr;
+    delete[] palette_pixel_table;
+    plain_pixel_table = flash_pixel_table = palette_pixel_table = nullptr;
 }

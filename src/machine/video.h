@@ -13,27 +13,29 @@ extern uint16_t palette_rgb565[256];
 extern uint8_t gigascreen_palette;   // the palette holds the 256 pair mixes
 extern uint8_t* plain_pixel_table;   // [pixel byte][attribute][16] palette indices
 extern uint8_t* flash_pixel_table;   // the same with FLASH cells inverted
-extern uint8_t border_colour_index[8][8];
+// The same layout with ink and paper packed into one byte for FLASH cells;
+// nothing draws from it.
+extern uint8_t* palette_pixel_table;
 extern uint32_t pixel_line_offsets[192];
 extern uint32_t attr_line_offsets[192];
-// 640 x 480 RGB565 pixels (+16 bytes), what the line events draw.
+// 640 x 480 RGB565 pixels (+16 bytes), what the line events draw; start-up
+// allocates it and points render_target (machine/startup.h) at it.
+constexpr uint32_t SCREEN_BUFFER_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT * 2 + 16;
 extern uint16_t* screen_buffer;
-extern uint16_t* render_target;
 extern uint32_t screen_pitch;
-extern uint16_t* screen_line_addresses[192];
 extern uint8_t flash_phase;          // bit 0: draw with the flash table
 extern uint8_t line_attribute_mode;  // 1: attributes 0x2000 after the pixels
-// Draws output line line_index; the line events call it.
-extern void (*line_renderer)();
 
 void set_palette_entry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 void set_scanline_palette_entry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
 void build_palette();
+// The pixel tables hold palette indices for the gigascreen_palette in force.
 void build_flash_pixel_table();
 void build_plain_pixel_table();
-// The start-up sequence of the video tables, after palette.cfg: palette,
-// pixel tables, border rows, screen buffer and line addresses.
-void build_video_tables();
+void build_palette_pixel_table();
+// Draws output line line_index (0-479) into render_target, with the border
+// row border_colour_index[border_colour AND 7]; the line events call it
+// through line_renderer (machine/frame.h).
 void render_scan_line();
 void prepare_video_for_menu();
 void prepare_video_for_panel();

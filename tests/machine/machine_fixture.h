@@ -14,6 +14,7 @@
 #include "machine/paging.h"
 #include "machine/ports.h"
 #include "machine/rom_sets.h"
+#include "machine/startup.h"
 #include "machine/ula.h"
 #include "machine/video.h"
 #include "platform/host_ports.h"
@@ -79,6 +80,21 @@ inline void set_up_machine(uint8_t model, uint8_t submodel = SUBMODEL_128K) {
     soundrive_unlocked = 0;
     gs_ports = GsPorts{};
     select_port_decoders();
+}
+
+// The video tables in the order start-up builds them, and a screen buffer.
+inline void set_up_video() {
+    gigascreen_palette = use_mmx ? 1 : 0;
+    build_palette();
+    build_flash_pixel_table();
+    build_plain_pixel_table();
+    for (uint8_t c = 0; c < 8; ++c)
+        for (uint8_t& b : border_colour_index[c]) b = gigascreen_palette ? uint8_t(c * 0x11) : c;
+    build_palette_pixel_table();
+    if (!screen_buffer) screen_buffer = new uint16_t[SCREEN_BUFFER_BYTES / 2]();
+    screen_pitch = 640;
+    line_renderer = render_scan_line;
+    render_target = screen_buffer;
 }
 
 // A host-port backend that records what the emulation asks of the host.

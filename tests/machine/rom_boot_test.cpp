@@ -82,7 +82,7 @@ struct RomBoot : ::testing::Test {
               OracleCpu& z80) {
         set_up_machine(MODEL_SINCLAIR, submodel);
         for (const auto& [name, page] : roms) load_rom(rom_file(name), page);
-        build_video_tables();
+        set_up_video();
         z80.run_frames(frames);
     }
 };

@@ -52,7 +52,7 @@ struct Video : ::testing::Test {
             palette_red[i] = uint8_t((i & 2) ? level : 4 + i);
             palette_green[i] = uint8_t((i & 4) ? level : 6 + i);
         }
-        build_video_tables();
+        set_up_video();
         std::mt19937 rng(1234);
         for (uint32_t i = 0; i < 6912; ++i) {
             memory[5 * PAGE_SIZE + i] = uint8_t(rng());
@@ -82,14 +82,14 @@ TEST_F(Video, PictureMatchesTheScreenLayout) {
 
 TEST_F(Video, GigascreenPaletteDrawsTheSamePicture) {
     use_mmx = 1;
-    build_video_tables();
+    set_up_video();
     EXPECT_EQ(gigascreen_palette, 1);
     flash_phase = 1;
     set_border(3);
     render_frame();
     EXPECT_EQ(first_difference(reference_picture(memory + 5 * PAGE_SIZE, 3, true)), -1);
     use_mmx = 0;
-    build_video_tables();
+    set_up_video();
 }
 
 TEST_F(Video, HalfLinesAndBorderRows) {
