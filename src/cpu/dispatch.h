@@ -17,3 +17,6 @@ extern IndexedHandler ddcb_exact_table[256];
 // Fills every table with the plain handlers (and builds the flag tables);
 // may be called again to start over.
 void build_dispatch_tables();
+
+// An ED instruction without a function: 8 T-states, PC + 2, two M1 cycles.
+void exec_ed_nop();

@@ -16,3 +16,10 @@ extern const uint8_t kay_rom_pages[8];
 
 // Benchmark run ("-bench"): 1 for 1,000 frames, then the statistics.
 extern uint8_t benchmark_mode;
+
+// The T-state (divided by the turbo factor in turbo) at which the beeper bit
+// (port #FE bit 4) or the MIC bit (bit 3, with MIC_OUT) was set; -1 while clear.
+extern int32_t beeper_run_start;
+extern int32_t tape_out_run_start;
+// Set when the frame end is to ask to quit.
+extern uint8_t exit_requested;

@@ -11,3 +11,6 @@ void (*line_renderer)() = render_scan_line;
 const uint8_t kay_rom_pages[8] = {PAGE_ROM_128, PAGE_ROM_EXTRA, PAGE_ROM_48,    PAGE_ROM_TRDOS,
                                   PAGE_ROM_EXTRA, PAGE_ROM_128, PAGE_ROM_TRDOS, PAGE_ROM_48};
 uint8_t benchmark_mode = 0;
+int32_t beeper_run_start = -1;
+int32_t tape_out_run_start = -1;
+uint8_t exit_requested = 0;

@@ -7,6 +7,7 @@ uint8_t* work_buffer = nullptr;
 uint8_t snapshot_loaded = 0;
 uint16_t* render_target = nullptr;
 uint8_t border_colour_index[8][8];
+std::string start_dir;
 
 void release_work_buffer() {
     delete[] work_buffer;

@@ -17,34 +17,12 @@ MouseState mouse;
 
 namespace {
 
-// The T-state the sound devices see: frame time at normal speed.
-uint32_t sound_tstate() {
-    int32_t t = cpu.tstates < 0 ? 0 : cpu.tstates;
-    if (turbo_active && turbo_factor) t /= turbo_factor;
-    return uint32_t(t) < BEEPER_POSITION_ENTRIES ? uint32_t(t) : BEEPER_POSITION_ENTRIES - 1;
-}
-
-// Adds the run [start, end] to the per-sample counts (bytes, wrapping).
-void close_run(int32_t start, uint32_t end, uint8_t* positions) {
-    uint32_t s = uint32_t(start) < BEEPER_POSITION_ENTRIES ? uint32_t(start) : BEEPER_POSITION_ENTRIES - 1;
-    uint32_t p1 = beeper_position_table[s];
-    uint32_t p2 = beeper_position_table[end];
-    uint32_t s1 = p1 / 80, s2 = p2 / 80;
-    if (s2 >= BEEPER_SAMPLE_ENTRIES || s1 > s2) return;  // a table out of step: drop the run
-    if (s1 == s2) {
-        positions[s1] = uint8_t(positions[s1] + p2 + 1 - p1);
-        return;
-    }
-    positions[s1] = uint8_t(positions[s1] + 80 * s1 + 80 - p1);
-    for (uint32_t i = s1 + 1; i < s2; ++i) positions[i] = 80;
-    positions[s2] = uint8_t(positions[s2] + p2 + 1 - 80 * s2);
-}
-
-void track_level(bool high, int32_t& run_start, uint8_t* positions, uint32_t t) {
+// Opens a run when the bit goes to 1, closes and counts it when it goes to 0.
+void track_level(bool high, int32_t& run_start, uint8_t* counts, uint32_t t) {
     if (high) {
         if (run_start == -1) run_start = int32_t(t);
     } else if (run_start != -1) {
-        close_run(run_start, t, positions);
+        add_beeper_run(counts, beeper_position_of(run_start), beeper_position_of(t));
         run_start = -1;
     }
 }
@@ -52,7 +30,7 @@ void track_level(bool high, int32_t& run_start, uint8_t* positions, uint32_t t) 
 }  // namespace
 
 void write_port_fe(uint8_t value) {
-    uint32_t t = sound_tstate();
+    uint32_t t = normal_speed_tstate();
     track_level(value & 0x10, beeper_run_start, beeper_positions, t);
     if (mic_out_enabled) {
         uint32_t pc = cpu.pc & 0xFFFF;

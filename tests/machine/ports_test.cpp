@@ -78,12 +78,14 @@ TEST(PortsOut, RowsByModel) {
          [] { return soundrive_unlocked == 0; }},
         {"Pentagon 7F unlock", {PENT, SUBMODEL_128K, 0, sdrive}, 0x007F, 0x80, [] { return soundrive_unlocked == 1; }},
         {"Pentagon SounDrive closed in TR-DOS",
-         {PENT, SUBMODEL_128K, 1, [] { soundrive_unlocked = 1; soundrive_levels[1] = 0; }}, 0x001F, 0x44,
-         [] { return soundrive_levels[1] == 0; }},
+         {PENT, SUBMODEL_128K, 1, [] { soundrive_unlocked = 1; soundrive_levels[0] = 0; }}, 0x001F, 0x44,
+         [] { return soundrive_levels[0] == 0; }},
         {"Pentagon SounDrive 1F", {PENT, SUBMODEL_128K, 0, [] { soundrive_unlocked = 1; }}, 0x001F, 0x45,
-         [] { return soundrive_levels[1] == 0x45; }},
-        {"Pentagon SounDrive locked", {PENT, SUBMODEL_128K, 0, [] { soundrive_levels[3] = 0; }}, 0x005F, 0x46,
-         [] { return soundrive_levels[3] == 0; }},
+         [] { return soundrive_levels[0] == 0x45; }},
+        {"Pentagon SounDrive 4F", {PENT, SUBMODEL_128K, 0, [] { soundrive_unlocked = 1; }}, 0x004F, 0x47,
+         [] { return soundrive_levels[3] == 0x47; }},
+        {"Pentagon SounDrive locked", {PENT, SUBMODEL_128K, 0, [] { soundrive_levels[1] = 0; }}, 0x005F, 0x46,
+         [] { return soundrive_levels[1] == 0; }},
         {"Pentagon beta without BETA128", {PENT, SUBMODEL_128K, 1}, 0x005F, 0x31,
          [] { return read_wd1793_sector() == 0x31; }},
         {"Pentagon FE not to beta", {PENT, SUBMODEL_128K, 1}, 0x00FE, 0x01,
@@ -225,7 +227,7 @@ TEST(PortsOut, ModemReachesSerialAndSounDrive) {
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0].port, 0x3F8 + 3);
     EXPECT_EQ(host.log[0].value, 0x61);
-    EXPECT_EQ(soundrive_levels[0], 0x61);
+    EXPECT_EQ(soundrive_levels[2], 0x61);  // #0F
 }
 
 TEST(PortsOut, DecoderFollowsTheSelectedModel) {

@@ -7,7 +7,7 @@ struct Ula : ::testing::Test {
     void SetUp() override {
         set_up_machine(MODEL_PENTAGON);
         // A frame of 80 T-states per output sample, so positions are T itself.
-        for (uint32_t t = 0; t < BEEPER_POSITION_ENTRIES; ++t) beeper_position_table[t] = t;
+        for (uint32_t t = 0; t < BEEPER_POSITION_TABLE_SIZE; ++t) beeper_position_table[t] = t;
         std::memset(beeper_positions, 0, sizeof beeper_positions);
         std::memset(tapeout_positions, 0, sizeof tapeout_positions);
         beeper_run_start = tape_out_run_start = -1;
@@ -73,10 +73,12 @@ TEST_F(Ula, TurboDividesTheBeeperTime) {
     turbo_active = 0;
 }
 
-TEST_F(Ula, BeeperTimeBeyondTheTableIsClamped) {
+TEST_F(Ula, BeeperTimeBeyondTheTableCountsAsItsEnd) {
     cpu.tstates = 200000;
     write_port_fe(0x10);
-    EXPECT_EQ(beeper_run_start, int32_t(BEEPER_POSITION_ENTRIES - 1));
+    cpu.tstates = 200010;
+    write_port_fe(0x00);
+    EXPECT_EQ(beeper_positions[(BEEPER_POSITION_TABLE_SIZE - 1) / 80], 1);
 }
 
 TEST_F(Ula, MicRunsExceptInTheRomSaver) {

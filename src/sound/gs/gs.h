@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "sound/sound_output.h"
+
 // The card CPU's OUT handlers by the port's low byte; they take the value
 // from the card CPU's A.
 using GsPortHandler = void (*)();
@@ -31,3 +33,9 @@ void gs_hle_write_command(uint8_t value);
 void gs_hle_write_data(uint8_t value);
 uint8_t gs_hle_read_status();
 uint8_t gs_hle_read_data();
+// The card's share of the frame's block, N stereo samples; zeros while the
+// card's CPU does not run.
+extern uint16_t gs_sound_buffer16[2 * MAX_SAMPLES_PER_FRAME];
+// The module player's frame in high-level mode.
+extern uint16_t mod_output_buffer[2 * MAX_SAMPLES_PER_FRAME];
+extern uint8_t gs_hle_playing;
