@@ -128,7 +128,7 @@ TEST_F(RomBoot, Plus2AndPlus3Menus) {
         expect_picture_of_screen();
     }
     {
-        // The +3's own ROM pages through #1FFD and expects the normal map back.
+        // The +3 selects its four ROMs through #1FFD and #7FFD.
         OracleCpu z80;
         boot(SUBMODEL_PLUS3,
              {{"plus3-0.rom", PAGE_ROM_128}, {"plus3-1.rom", PAGE_ROM_EXTRA}, {"plus3-2.rom", 13},
