@@ -72,6 +72,39 @@ struct LineOffsets {
     }
 } line_offsets;
 
+// What each output line was drawn from: the renderer redraws a line only
+// when this changes.
+struct LineSource {
+    const uint16_t* target;
+    const uint8_t* table;
+    uint32_t generation;
+    uint8_t border;
+    uint8_t valid;
+    uint8_t bytes[32];  // the half line's pixel and attribute bytes
+};
+LineSource drawn[SCREEN_HEIGHT];
+uint32_t table_generation = 1;  // moves on with every palette or table rebuild
+
+// True when line `line` must be drawn; records the new source.
+inline bool line_changed(uint32_t line, const uint8_t* table, uint8_t border, const uint8_t* pixels,
+                         const uint8_t* attrs) {
+    LineSource& d = drawn[line];
+    bool same = d.valid && d.target == render_target && d.table == table && d.generation == table_generation &&
+                d.border == border && (!pixels || (std::memcmp(d.bytes, pixels, 16) == 0 &&
+                                                   std::memcmp(d.bytes + 16, attrs, 16) == 0));
+    if (same) return false;
+    d.valid = 1;
+    d.target = render_target;
+    d.table = table;
+    d.generation = table_generation;
+    d.border = border;
+    if (pixels) {
+        std::memcpy(d.bytes, pixels, 16);
+        std::memcpy(d.bytes + 16, attrs, 16);
+    }
+    return true;
+}
+
 uint8_t rounded(double value) { return uint8_t(std::nearbyint(value)); }
 
 const uint8_t* colour_map() { return gigascreen_palette ? colour_index_map_giga : colour_index_map; }
@@ -79,6 +112,7 @@ const uint8_t* colour_map() { return gigascreen_palette ? colour_index_map_giga 
 // Colour bytes in attribute form first, then palette indices.
 void build_pixel_table(uint8_t*& table, bool flash) {
     if (!table) table = new uint8_t[PIXEL_TABLE_SIZE];
+    ++table_generation;
     const uint8_t* map = colour_map();
     for (uint32_t pixels = 0; pixels < 256; ++pixels) {
         for (uint32_t attr = 0; attr < 256; ++attr) {
@@ -136,6 +170,7 @@ void set_scanline_palette_entry(uint8_t index, uint8_t red, uint8_t green, uint8
 }
 
 void build_palette() {
+    ++table_generation;
     std::memset(palette_bgr, 0, sizeof palette_bgr);
     if (!gigascreen_palette) {
         for (uint8_t i = 0; i < 16; ++i) {
@@ -181,10 +216,12 @@ void build_palette_pixel_table() {
 void render_scan_line() {
     uint32_t line = line_index;
     if (line >= SCREEN_HEIGHT || !render_target) return;
-    uint32_t colour = palette_rgb565[border_colour_index[border_colour & 7][0]];
+    uint8_t border_index = border_colour_index[border_colour & 7][0];
+    uint32_t colour = palette_rgb565[border_index];
     uint32_t border = colour | (colour << 16);
     if (line < 48 || line >= 432) {
-        if (line & 1) fill_rows(render_target + (line - 1) * SCREEN_WIDTH, SCREEN_WIDTH, border);
+        if ((line & 1) && line_changed(line, nullptr, border_index, nullptr, nullptr))
+            fill_rows(render_target + (line - 1) * SCREEN_WIDTH, SCREEN_WIDTH, border);
         return;
     }
     uint32_t y = (line - 48) >> 1;
@@ -197,12 +234,18 @@ void render_scan_line() {
     }
     uint16_t* row = render_target + (48 + 2 * y) * SCREEN_WIDTH + 64;
     if (line & 1) {
+        if (!line_changed(line, table, border_index, memory + p, memory + a)) return;
         fill_rows(row - 64, 64, border);
         draw_half_line(memory + p, memory + a, table, row);
     } else {
+        if (!line_changed(line, table, border_index, memory + p + 16, memory + a + 16)) return;
         draw_half_line(memory + p + 16, memory + a + 16, table, row + 256);
         fill_rows(row + 512, 64, border);
     }
+}
+
+void invalidate_rendered_lines() {
+    for (LineSource& d : drawn) d.valid = 0;
 }
 
 void prepare_video_for_menu() {}

@@ -37,6 +37,9 @@ void build_palette_pixel_table();
 // row border_colour_index[border_colour AND 7]; the line events call it
 // through line_renderer (machine/frame.h).
 void render_scan_line();
+// The renderer leaves a line alone when what it would draw there is what it
+// drew last time; whoever writes into render_target directly calls this.
+void invalidate_rendered_lines();
 void prepare_video_for_menu();
 void prepare_video_for_panel();
 void init_palette_unit();

@@ -95,6 +95,7 @@ inline void set_up_video() {
     screen_pitch = 640;
     line_renderer = render_scan_line;
     render_target = screen_buffer;
+    invalidate_rendered_lines();
 }
 
 // A host-port backend that records what the emulation asks of the host.

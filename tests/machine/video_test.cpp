@@ -70,6 +70,7 @@ TEST_F(Video, PictureMatchesTheScreenLayout) {
                 flash_phase = phase;
                 set_border(uint8_t(border));
                 std::fill(screen_buffer, screen_buffer + 640 * 480, 0x1234);
+                invalidate_rendered_lines();
                 render_frame();
                 const uint8_t* bank = memory + (screen ? 5 : 7) * PAGE_SIZE;
                 long at = first_difference(reference_picture(bank, border, phase == 1));
@@ -78,6 +79,23 @@ TEST_F(Video, PictureMatchesTheScreenLayout) {
             }
         }
     }
+}
+
+TEST_F(Video, ChangedScreenBytesAreRedrawn) {
+    set_border(1);
+    render_frame();
+    std::mt19937 rng(99);
+    for (int i = 0; i < 200; ++i) memory[5 * PAGE_SIZE + rng() % 6912] = uint8_t(rng());
+    render_frame();
+    EXPECT_EQ(first_difference(reference_picture(memory + 5 * PAGE_SIZE, 1, false)), -1);
+    normal_screen = 0;  // another screen with the same border
+    render_frame();
+    EXPECT_EQ(first_difference(reference_picture(memory + 7 * PAGE_SIZE, 1, false)), -1);
+    normal_screen = 1;
+    palette_red[1] = 17;  // a new palette redraws the whole picture
+    build_palette();
+    render_frame();
+    EXPECT_EQ(first_difference(reference_picture(memory + 5 * PAGE_SIZE, 1, false)), -1);
 }
 
 TEST_F(Video, GigascreenPaletteDrawsTheSamePicture) {
@@ -94,6 +112,7 @@ TEST_F(Video, GigascreenPaletteDrawsTheSamePicture) {
 
 TEST_F(Video, HalfLinesAndBorderRows) {
     std::fill(screen_buffer, screen_buffer + 640 * 480, 0x1234);
+    invalidate_rendered_lines();
     set_border(2);
     line_index = 0;
     render_scan_line();  // even line outside the display: nothing
