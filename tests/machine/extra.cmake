@@ -1,2 +1,2 @@
-# libz80ex runs the paging program and the ROMs as an independent Z80.
+# The 48K differential boot test runs a reference loop over libz80ex.
 target_link_libraries(${target} PRIVATE z80ex)

@@ -1,4 +1,4 @@
-#include "z80ex_oracle.h"
+#include "ports_z80_oracle.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "machine_fixture.h"
+#include "ports_fixture.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <z80ex/z80ex.h>
 
-#include "machine_fixture.h"
+#include "ports_fixture.h"
 
 struct OracleCpu {
     Z80EX_CONTEXT* ctx;

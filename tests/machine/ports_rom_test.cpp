@@ -1,6 +1,6 @@
 // Real ROMs on this machine's ports, paging and renderer (the Z80 is
 // libz80ex): the boot screens, typing into 48K BASIC, the 128K menu.
-#include "z80ex_oracle.h"
+#include "ports_z80_oracle.h"
 
 #include <string>
 #include <vector>
