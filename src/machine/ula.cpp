@@ -2,6 +2,7 @@
 
 #include "cpu/contention.h"
 #include "cpu/registers.h"
+#include "frontend/sdl_glue.h"
 #include "frontend/settings.h"
 #include "machine/devices.h"
 #include "machine/frame.h"
@@ -13,7 +14,6 @@
 uint8_t border_colour = 7;
 uint8_t keyboard_rows[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 uint8_t kempston_joystick;
-MouseState mouse;
 
 namespace {
 
@@ -73,19 +73,19 @@ uint8_t read_kempston_mouse(uint8_t high) {
         if (get_mouse_middle()) r &= 0xFB;
         return r;
     }
-    case 1: return uint8_t(mouse.mouse_x);
-    case 5: return uint8_t(-uint32_t(mouse.mouse_y));
+    case 1: return uint8_t(mouse_state.mouse_x);
+    case 5: return uint8_t(0u - mouse_state.mouse_y);
     default: return 0xFF;
     }
 }
 
 void get_mouse_position(int32_t& x, int32_t& y) {
-    x = mouse.mouse_x;
-    y = int32_t(-uint32_t(mouse.mouse_y));
+    x = int32_t(mouse_state.mouse_x);
+    y = int32_t(0u - mouse_state.mouse_y);
 }
-bool get_mouse_left() { return mouse.mouse_buttons & 1; }
-bool get_mouse_right() { return mouse.mouse_buttons & 2; }
-bool get_mouse_middle() { return mouse.mouse_buttons & 4; }
+bool get_mouse_left() { return mouse_state.mouse_buttons & 1; }
+bool get_mouse_right() { return mouse_state.mouse_buttons & 2; }
+bool get_mouse_middle() { return mouse_state.mouse_buttons & 4; }
 
 uint8_t read_port_ff() {
     if (trdos_active) return read_beta_system();
@@ -95,7 +95,7 @@ uint8_t read_port_ff() {
 }
 
 void init_mouse_unit() {
-    mouse.mouse_buttons = 0;
-    mouse.mouse_x = 0;
-    mouse.mouse_y = 0;
+    mouse_state.mouse_buttons = 0;
+    mouse_state.mouse_x = 0;
+    mouse_state.mouse_y = 0;
 }

@@ -8,17 +8,11 @@ extern uint8_t border_colour;      // 0-7
 extern uint8_t keyboard_rows[8];
 extern uint8_t kempston_joystick;  // active high
 
-// Filled by the SDL event pump.
-struct MouseState {
-    int32_t mouse_x, mouse_y;  // last absolute pointer position in the window
-    uint8_t mouse_buttons;     // 1 left, 2 right, 4 middle
-};
-extern MouseState mouse;
-
 void write_port_fe(uint8_t value);
 void set_border(uint8_t colour);
 uint8_t read_port_fe(uint8_t high);
 uint8_t read_kempston_joystick();
+// From mouse_state, which the SDL event pump fills (frontend/sdl_glue.h).
 uint8_t read_kempston_mouse(uint8_t high);
 void get_mouse_position(int32_t& x, int32_t& y);
 bool get_mouse_left();

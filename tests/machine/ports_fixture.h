@@ -7,6 +7,7 @@
 
 #include "cpu/memory.h"
 #include "cpu/registers.h"
+#include "frontend/sdl_glue.h"
 #include "frontend/settings.h"
 #include "machine/devices.h"
 #include "machine/frame.h"
@@ -74,7 +75,7 @@ inline void set_up_machine(uint8_t model, uint8_t submodel = SUBMODEL_128K) {
     border_colour = 7;
     for (uint8_t& r : keyboard_rows) r = 0xFF;
     kempston_joystick = 0;
-    mouse = MouseState{};
+    mouse_state = MouseState{};
     psg_selected_register = 0;
     std::memset(psg_port_regs, 0, sizeof psg_port_regs);
     soundrive_unlocked = 0;

@@ -174,7 +174,7 @@ TEST(PortsIn, RowsByModelAndLastRowWins) {
         {"Pentagon EFF7 unreadable", {PENT, SUBMODEL_128K, 0, [] { port_eff7 = 0x21; }}, 0xEFF7, [] { return 0xFF; }},
         {"Pentagon EFF7 read", {PENT, SUBMODEL_128K, 0, [] { port_eff7 = 0x21; eff7_read_enabled = 1; }}, 0xEFF7,
          [] { return 0x21; }},
-        {"Pentagon mouse X", {PENT, SUBMODEL_128K, 0, [] { mouse.mouse_x = 0x123; }}, 0xFBDF, [] { return 0x23; }},
+        {"Pentagon mouse X", {PENT, SUBMODEL_128K, 0, [] { mouse_state.mouse_x = 0x123; }}, 0xFBDF, [] { return 0x23; }},
         {"Pentagon GS status", {PENT, SUBMODEL_128K, 0, [] { gs_enabled = 1; gs_ports.gs_status = 0x81; }}, 0x00BB,
          [] { return 0xFF; }},
         {"Pentagon GS idle status", {PENT, SUBMODEL_128K, 0, [] { gs_enabled = 1; }}, 0x00BB, [] { return 0x7E; }},

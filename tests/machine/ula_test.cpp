@@ -121,8 +121,8 @@ TEST_F(Ula, ProfiJoystickQuirk) {
 }
 
 TEST_F(Ula, KempstonMouse) {
-    mouse.mouse_x = 0x1F3;
-    mouse.mouse_y = 3;
+    mouse_state.mouse_x = 0x1F3;
+    mouse_state.mouse_y = 3;
     EXPECT_EQ(read_port(0xFBDF), 0xF3);
     EXPECT_EQ(read_port(0xFFDF), 0xFD);  // grows as the pointer moves up
     EXPECT_EQ(read_port(0xFEDF), 0xFF);  // high AND 5 = 4
@@ -131,7 +131,7 @@ TEST_F(Ula, KempstonMouse) {
         uint8_t buttons, swap, value;
     } cases[] = {{1, 1, 0xFD}, {2, 1, 0xFE}, {1, 0, 0xFE}, {2, 0, 0xFD}, {4, 1, 0xFB}, {0, 1, 0xFF}};
     for (const auto& c : cases) {
-        mouse.mouse_buttons = c.buttons;
+        mouse_state.mouse_buttons = c.buttons;
         mouse_swap_buttons = c.swap;
         EXPECT_EQ(read_port(0xFADF), c.value) << int(c.buttons) << "/" << int(c.swap);
     }
