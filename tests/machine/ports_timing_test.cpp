@@ -1,0 +1,47 @@
+// The moment of an access: a device sees the T-state at which a plain IN or
+// OUT instruction began.
+#include "ports_fixture.h"
+#include "cpu/dispatch.h"
+
+namespace {
+
+struct AccessMoment : ::testing::Test {
+    void SetUp() override {
+        build_dispatch_tables();
+        if (!opcode_table[0xD3] || !ed_opcode_table[0x79]) GTEST_SKIP() << "skipped: the Z80 core is not built";
+        set_up_machine(MODEL_PENTAGON);
+        for (uint32_t t = 0; t < BEEPER_POSITION_TABLE_SIZE; ++t) beeper_position_table[t] = t;
+        beeper_run_start = -1;
+    }
+    void run_at(const std::vector<uint8_t>& code, int32_t tstates) {
+        for (size_t i = 0; i < code.size(); ++i) write_byte(uint16_t(0x8000 + i), code[i]);
+        cpu.pc = 0x8000;
+        cpu.tstates = tstates;
+        opcode_table[read_byte(cpu.pc)]();
+    }
+};
+
+TEST_F(AccessMoment, OutSeesTheInstructionsStart) {
+    cpu.af = 0x10;  // A
+    run_at({0xD3, 0xFE}, 1000);  // OUT (#FE),A
+    EXPECT_EQ(beeper_run_start, 1000);
+    EXPECT_EQ(cpu.tstates, 1011);
+    EXPECT_EQ(cpu.pc, 0x8002u);
+    cpu.bc = 0x00FE;
+    cpu.af = 0x00;
+    run_at({0xED, 0x79}, 2000);  // OUT (C),A closes the run at 2000
+    EXPECT_EQ(beeper_run_start, -1);
+    EXPECT_EQ(beeper_positions[2000 / 80], (2000 % 80) + 1);
+    EXPECT_EQ(cpu.tstates, 2012);
+}
+
+TEST_F(AccessMoment, InSeesTheInstructionsStart) {
+    cpu.af = 0x00;
+    run_at({0xDB, 0xFF}, 14364 + 228 * 5);  // IN A,(#FF): the display line being drawn
+    EXPECT_EQ(cpu.af & 0xFF, 5u);
+    cpu.bc = 0x00FF;
+    run_at({0xED, 0x78}, 14363);  // IN A,(C) one T-state before the display
+    EXPECT_EQ(cpu.af & 0xFF, 0xFFu);
+}
+
+}  // namespace
