@@ -20,7 +20,6 @@ extern uint32_t pixel_line_offsets[192];
 extern uint32_t attr_line_offsets[192];
 // 640 x 480 RGB565 pixels (+16 bytes), what the line events draw; start-up
 // allocates it and points render_target (machine/startup.h) at it.
-constexpr uint32_t SCREEN_BUFFER_BYTES = SCREEN_WIDTH * SCREEN_HEIGHT * 2 + 16;
 extern uint16_t* screen_buffer;
 extern uint32_t screen_pitch;
 extern uint8_t flash_phase;          // bit 0: draw with the flash table

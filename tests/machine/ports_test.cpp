@@ -230,16 +230,19 @@ TEST(PortsOut, ModemReachesSerialAndSounDrive) {
     EXPECT_EQ(soundrive_levels[2], 0x61);  // #0F
 }
 
-TEST(PortsOut, DecoderFollowsTheSelectedModel) {
-    // The decoder is chosen once: a model change without selecting keeps the old one.
+TEST(PortsOut, DecoderFollowsTheModel) {
     prepare({PENT});
-    machine_model = MODEL_PROFI;
     write_port(0x00FC, 0x03);  // Pentagon: #7FFD as well
     EXPECT_EQ(port_7ffd, 3);
-    select_port_decoders();
+    machine_model = MODEL_PROFI;
     write_port(0x00FC, 0x04);  // Profi: the border only
     EXPECT_EQ(port_7ffd, 3);
     EXPECT_EQ(border_colour, 4);
+    machine_model = MODEL_SINCLAIR;
+    machine_submodel = SUBMODEL_PLUS3;
+    reset_memory_map_128k();
+    write_port(0x1FFD, 0x01);  // the +3 decoder, not the 128K one
+    EXPECT_EQ(special_paging, 1);
 }
 
 }  // namespace
