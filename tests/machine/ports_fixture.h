@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "cpu/memory.h"
 #include "cpu/registers.h"
@@ -81,6 +82,39 @@ inline void set_up_machine(uint8_t model, uint8_t submodel = SUBMODEL_128K) {
     soundrive_unlocked = 0;
     gs_ports = GsPorts{};
     select_port_decoders();
+}
+
+// The character of a screen cell, matched against the 48K ROM's character
+// set at 0x3D00 (also inverted); '?' when nothing matches.
+inline char decoded_screen_char(int row, int col) {
+    const uint8_t* screen = memory + 5 * PAGE_SIZE;
+    const uint8_t* font = memory + PAGE_ROM_48 * PAGE_SIZE + 0x3D00;
+    uint8_t cell[8];
+    for (int line = 0; line < 8; ++line) {
+        int y = row * 8 + line;
+        cell[line] = screen[(y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + col];
+    }
+    for (int c = 0; c < 96; ++c) {
+        bool plain = true, inverse = true;
+        for (int line = 0; line < 8; ++line) {
+            plain = plain && cell[line] == font[c * 8 + line];
+            inverse = inverse && cell[line] == uint8_t(~font[c * 8 + line]);
+        }
+        if (plain || inverse) return char(32 + c);
+    }
+    return '?';
+}
+
+inline std::string decoded_screen_row(int row) {
+    std::string s;
+    for (int col = 0; col < 32; ++col) s += decoded_screen_char(row, col);
+    return s;
+}
+
+inline std::string decoded_screen_text() {
+    std::string s;
+    for (int row = 0; row < 24; ++row) s += decoded_screen_row(row) + "\n";
+    return s;
 }
 
 // The video tables in the order start-up builds them, and a screen buffer.

@@ -13,39 +13,6 @@ void load_rom(const std::string& path, uint8_t page) {
     std::memcpy(memory + page * PAGE_SIZE, rom.data(), PAGE_SIZE);
 }
 
-// The character of a screen cell, matched against the 48K ROM's character
-// set at 0x3D00 (also inverted); '?' when nothing matches.
-char cell_char(int row, int col) {
-    const uint8_t* screen = memory + 5 * PAGE_SIZE;
-    const uint8_t* font = memory + PAGE_ROM_48 * PAGE_SIZE + 0x3D00;
-    uint8_t cell[8];
-    for (int line = 0; line < 8; ++line) {
-        int y = row * 8 + line;
-        cell[line] = screen[(y / 64) * 2048 + (y % 8) * 256 + ((y / 8) % 8) * 32 + col];
-    }
-    for (int c = 0; c < 96; ++c) {
-        bool plain = true, inverse = true;
-        for (int line = 0; line < 8; ++line) {
-            plain = plain && cell[line] == font[c * 8 + line];
-            inverse = inverse && cell[line] == uint8_t(~font[c * 8 + line]);
-        }
-        if (plain || inverse) return char(32 + c);
-    }
-    return '?';
-}
-
-std::string screen_row(int row) {
-    std::string s;
-    for (int col = 0; col < 32; ++col) s += cell_char(row, col);
-    return s;
-}
-
-std::string screen_text() {
-    std::string s;
-    for (int row = 0; row < 24; ++row) s += screen_row(row) + "\n";
-    return s;
-}
-
 struct Key {
     int row, bit;
 };
@@ -91,7 +58,7 @@ TEST_F(RomBoot, Spectrum48TypesPrint2Plus2) {
     REQUIRE_FILE(rom_file("48.rom"), "48.rom");
     OracleCpu z80;
     boot(SUBMODEL_48K, {{"48.rom", PAGE_ROM_48}}, 120, z80);
-    EXPECT_NE(screen_row(23).find("1982 Sinclair Research Ltd"), std::string::npos) << screen_text();
+    EXPECT_NE(decoded_screen_row(23).find("1982 Sinclair Research Ltd"), std::string::npos) << decoded_screen_text();
     expect_picture_of_screen();
     press(z80, {{5, 0}});          // P: PRINT in keyword mode
     press(z80, {{3, 1}});          // 2
@@ -99,8 +66,8 @@ TEST_F(RomBoot, Spectrum48TypesPrint2Plus2) {
     press(z80, {{3, 1}});          // 2
     press(z80, {ENTER});
     z80.run_frames(20);
-    EXPECT_EQ(screen_row(0).substr(0, 2), "4 ") << screen_text();
-    EXPECT_NE(screen_row(23).find("0 OK"), std::string::npos) << screen_text();
+    EXPECT_EQ(decoded_screen_row(0).substr(0, 2), "4 ") << decoded_screen_text();
+    EXPECT_NE(decoded_screen_row(23).find("0 OK"), std::string::npos) << decoded_screen_text();
     expect_picture_of_screen();
 }
 
@@ -108,14 +75,14 @@ TEST_F(RomBoot, Spectrum128MenuAnswersAKey) {
     REQUIRE_FILE(rom_file("128-0.rom"), "128-0.rom");
     OracleCpu z80;
     boot(SUBMODEL_128K, {{"128-0.rom", PAGE_ROM_128}, {"128-1.rom", PAGE_ROM_48}}, 150, z80);
-    std::string menu = screen_text();
+    std::string menu = decoded_screen_text();
     EXPECT_NE(menu.find("48 BASIC"), std::string::npos) << menu;
     expect_picture_of_screen();
     std::vector<uint8_t> attrs(memory + 5 * PAGE_SIZE + 6144, memory + 5 * PAGE_SIZE + 6912);
     press(z80, {CAPS, {4, 4}});  // cursor down
     std::vector<uint8_t> after(memory + 5 * PAGE_SIZE + 6144, memory + 5 * PAGE_SIZE + 6912);
     EXPECT_NE(attrs, after) << "the highlight did not move";
-    EXPECT_NE(screen_text().find("48 BASIC"), std::string::npos);
+    EXPECT_NE(decoded_screen_text().find("48 BASIC"), std::string::npos);
 }
 
 TEST_F(RomBoot, Plus2AndPlus3Menus) {
@@ -124,7 +91,7 @@ TEST_F(RomBoot, Plus2AndPlus3Menus) {
     {
         OracleCpu z80;
         boot(SUBMODEL_PLUS2, {{"plus2-0.rom", PAGE_ROM_128}, {"plus2-1.rom", PAGE_ROM_48}}, 150, z80);
-        EXPECT_NE(screen_text().find("48 BASIC"), std::string::npos) << screen_text();
+        EXPECT_NE(decoded_screen_text().find("48 BASIC"), std::string::npos) << decoded_screen_text();
         expect_picture_of_screen();
     }
     {
@@ -134,7 +101,7 @@ TEST_F(RomBoot, Plus2AndPlus3Menus) {
              {{"plus3-0.rom", PAGE_ROM_128}, {"plus3-1.rom", PAGE_ROM_EXTRA}, {"plus3-2.rom", 13},
               {"plus3-3.rom", PAGE_ROM_48}},
              250, z80);
-        EXPECT_NE(screen_text().find("48 BASIC"), std::string::npos) << screen_text();
+        EXPECT_NE(decoded_screen_text().find("48 BASIC"), std::string::npos) << decoded_screen_text();
         expect_picture_of_screen();
     }
 }
