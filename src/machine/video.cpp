@@ -85,13 +85,21 @@ struct LineSource {
 LineSource drawn[SCREEN_HEIGHT];
 uint32_t table_generation = 1;  // moves on with every palette or table rebuild
 
+inline bool same_16_bytes(const uint8_t* a, const uint8_t* b) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // True when line `line` must be drawn; records the new source.
 inline bool line_changed(uint32_t line, const uint8_t* table, uint8_t border, const uint8_t* pixels,
                          const uint8_t* attrs) {
     LineSource& d = drawn[line];
     bool same = d.valid && d.target == render_target && d.table == table && d.generation == table_generation &&
-                d.border == border && (!pixels || (std::memcmp(d.bytes, pixels, 16) == 0 &&
-                                                   std::memcmp(d.bytes + 16, attrs, 16) == 0));
+                d.border == border && (!pixels || (same_16_bytes(d.bytes, pixels) && same_16_bytes(d.bytes + 16, attrs)));
     if (same) return false;
     d.valid = 1;
     d.target = render_target;
