@@ -44,4 +44,25 @@ TEST_F(AccessMoment, InSeesTheInstructionsStart) {
     EXPECT_EQ(cpu.af & 0xFF, 0xFFu);
 }
 
+// The devices that look at PC see the address of the IN or OUT itself.
+TEST_F(AccessMoment, DevicesSeeTheInstructionsAddress) {
+    set_up_machine(MODEL_PROFI);
+    memory[PAGE_ROM_PROFI * PAGE_SIZE + 0x0797] = 0xDB;  // IN A,(#1F)
+    memory[PAGE_ROM_PROFI * PAGE_SIZE + 0x0798] = 0x1F;
+    cpu.pc = 0x0797;
+    opcode_table[0xDB]();
+    EXPECT_EQ(cpu.af & 0xFF, 1u);
+    set_up_machine(MODEL_SINCLAIR, SUBMODEL_48K);
+    mic_out_enabled = 1;
+    tape_out_run_start = -1;
+    memory[PAGE_ROM_48 * PAGE_SIZE + 0x055C] = 0xD3;  // OUT (#FE),A in the ROM's saver
+    memory[PAGE_ROM_48 * PAGE_SIZE + 0x055D] = 0xFE;
+    cpu.af = 0x08;
+    cpu.pc = 0x055C;
+    opcode_table[0xD3]();
+    EXPECT_EQ(tape_out_run_start, -1);
+    run_at({0xD3, 0xFE}, 100);
+    EXPECT_EQ(tape_out_run_start, 100);
+}
+
 }  // namespace
