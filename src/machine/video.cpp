@@ -117,7 +117,8 @@ uint8_t rounded(double value) { return uint8_t(std::nearbyint(value)); }
 
 const uint8_t* colour_map() { return gigascreen_palette ? colour_index_map_giga : colour_index_map; }
 
-// Colour bytes in attribute form first, then palette indices.
+// Entry n of (pixels, attr): the palette index of output pixel n, from the
+// colour bytes ink = attr AND 0x47 and paper = attr AND 0x78.
 void build_pixel_table(uint8_t*& table, bool flash) {
     if (!table) table = new uint8_t[PIXEL_TABLE_SIZE];
     ++table_generation;
@@ -137,7 +138,7 @@ void build_pixel_table(uint8_t*& table, bool flash) {
 
 inline void store_pair(uint16_t* at, uint32_t pair) { std::memcpy(at, &pair, 4); }
 
-// Both output rows of a display line, `count` pixels from `column`.
+// Both output rows of a display line: `count` pixels from `row` on.
 inline void fill_rows(uint16_t* row, uint32_t count, uint32_t pair) {
     uint16_t* next = row + SCREEN_WIDTH;
     for (uint32_t x = 0; x < count; x += 2) {
