@@ -9,6 +9,8 @@
 
 // CMOS clock: 64 registers; 0-13 are the clock, 14-63 plain memory.
 extern uint8_t cmos_ram[64];
+// 1 while turbo mode runs the CPU turbo_factor times faster.
+extern uint8_t turbo_active;
 // The cmos.dat the ROM-set loader read; empty when the model has none.
 extern std::string cmos_file_path;
 extern uint8_t cmos_index;  // register selected through #DFF7

@@ -23,3 +23,6 @@ extern int32_t beeper_run_start;
 extern int32_t tape_out_run_start;
 // Set when the frame end is to ask to quit.
 extern uint8_t exit_requested;
+
+// A TR-DOS or snapshot boot waits for the next line event (or HALT).
+extern uint8_t trdos_boot_pending;

@@ -14,3 +14,5 @@ uint8_t benchmark_mode = 0;
 int32_t beeper_run_start = -1;
 int32_t tape_out_run_start = -1;
 uint8_t exit_requested = 0;
+
+uint8_t trdos_boot_pending = 0;

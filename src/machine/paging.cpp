@@ -1,6 +1,7 @@
 #include "machine/paging.h"
 
 #include "cpu/contention.h"
+#include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
 #include "frontend/settings.h"

@@ -19,7 +19,7 @@ extern uint8_t profi_bank_slot;    // bank that takes the #7FFD RAM bank: 3, or 
 extern uint8_t kay_rom_bit;        // 2 while #7FFD bit 4 is set
 extern uint8_t kay_rom_select;     // 4 while #1FFD bit 3 is set
 extern uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
-extern uint8_t scorpion_rom_set;   // page offset of the ROM set: 0, 63, 68 or 73
+// scorpion_rom_set (cpu/dispatch.h): page offset of the ROM set in use.
 extern uint8_t romdisk_paged;
 extern uint8_t hires_mode;
 // The Profi's 64,000 T-state frame is in force (#DFFD bit 7).

@@ -12,7 +12,7 @@ uint8_t kay_ram_bits;
 uint8_t plus3_rom_high;
 uint8_t profi_bank_slot = 3;
 uint8_t kay_rom_bit, kay_rom_select;
-uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index, scorpion_rom_set;
+uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
 uint8_t romdisk_paged;
 uint8_t hires_mode, hires_frame_switched;
 uint8_t second_palette;

@@ -48,3 +48,5 @@ void release_pixel_tables();
 // The sixteen Spectrum colours as 6-bit DAC levels (entries 0-15 are used);
 // palette.cfg fills them.
 extern uint8_t palette_red[256], palette_green[256], palette_blue[256];
+// Draws output line line_index into the render target.
+extern void (*line_renderer)();

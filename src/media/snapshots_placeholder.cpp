@@ -6,3 +6,4 @@ void load_prg(const std::string&) {}
 void load_ach(const std::string&) {}
 void load_sit(const std::string&) {}
 void load_sp(const std::string&) {}
+

@@ -1,7 +1,7 @@
 // Stands in until tape input is built.
 #include "media/tape.h"
 
-uint8_t tape_playing;
+
 uint8_t read_tape_ear() { return 1; }
 void release_tape_data() {}
 void load_tap(const std::string&) {}

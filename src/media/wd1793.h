@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+void reset_wd1793();
+// The drive selected in the controller holds a disk image.
+bool selected_drive_present();
+
 void write_wd1793_command(uint8_t value);
 void write_wd1793_track(uint8_t value);
 void write_wd1793_sector(uint8_t value);

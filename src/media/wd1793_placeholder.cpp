@@ -5,6 +5,9 @@ namespace {
 uint8_t status, track, sector, data, system_register = 0x80;
 }
 
+void reset_wd1793() {}
+bool selected_drive_present() { return false; }
+
 void write_wd1793_command(uint8_t) {}
 void write_wd1793_track(uint8_t value) { track = value; }
 void write_wd1793_sector(uint8_t value) { sector = value; }

@@ -11,3 +11,7 @@ extern uint8_t slt_loaded;
 extern std::string slt_path;
 // Set by load_z80 when the caller must call replay_paging_ports.
 extern uint8_t replay_ports_pending;
+
+// The handler of ED FB: loads the level the program asks for, then runs the
+// ED no-op.
+void trap_slt_level();

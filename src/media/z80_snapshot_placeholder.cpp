@@ -6,3 +6,8 @@ std::string slt_path;
 uint8_t replay_ports_pending = 0;
 
 void load_z80(const std::string&) {}
+
+
+#include "cpu/dispatch.h"
+
+void trap_slt_level() { exec_ed_nop(); }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
 #include "frontend/sdl_glue.h"
