@@ -25,7 +25,9 @@ uint32_t plain_page(int k) { return uint32_t(k); }
 // Extended RAM in groups of eight above page 12.
 uint32_t group_page(int k) { return k < 8 ? uint32_t(k) : uint32_t(13 + 8 * (k / 8 - 1) + k % 8); }
 
-void run_paging_program(const ModelCase& m) {
+enum class Z80 { ORACLE, OURS };
+
+void run_paging_program(const ModelCase& m, Z80 which) {
     set_up_machine(m.model, m.submodel);
     m.settings();
     select_port_decoders();
@@ -45,9 +47,17 @@ void run_paging_program(const ModelCase& m) {
     write_byte(at, 0xFF);
     ASSERT_LT(at, 0xA000);
 
-    OracleCpu z80;
-    z80ex_set_reg(z80.ctx, regPC, 0x8002);
-    ASSERT_TRUE(z80.run_to_halt(50'000'000)) << m.name;
+    if (which == Z80::ORACLE) {
+        OracleCpu z80;
+        z80ex_set_reg(z80.ctx, regPC, 0x8002);
+        ASSERT_TRUE(z80.run_to_halt(50'000'000)) << m.name;
+    } else {
+        cpu.pc = 0x8002;
+        for (int steps = 0; read_byte(cpu.pc) != 0x76; ++steps) {
+            ASSERT_LT(steps, 10'000'000) << m.name;
+            execute_instruction();
+        }
+    }
 
     for (int k = 0; k < m.banks; ++k) {
         const uint8_t* page = memory + m.page_of(k) * PAGE_SIZE;
@@ -62,7 +72,7 @@ void run_paging_program(const ModelCase& m) {
     }
 }
 
-TEST(PagingProgram, EveryBankOfEveryModel) {
+void run_every_model(Z80 which) {
     auto none = [] {};
     const ModelCase cases[] = {
         {"128K", MODEL_SINCLAIR, SUBMODEL_128K, none, 8,
@@ -96,7 +106,15 @@ TEST(PagingProgram, EveryBankOfEveryModel) {
          },
          group_page},
     };
-    for (const ModelCase& m : cases) run_paging_program(m);
+    for (const ModelCase& m : cases) run_paging_program(m, which);
+}
+
+TEST(PagingProgram, EveryBankOfEveryModelOnLibz80ex) { run_every_model(Z80::ORACLE); }
+
+TEST(PagingProgram, EveryBankOfEveryModel) {
+    build_dispatch_tables();
+    if (!opcode_table[0xD3]) GTEST_SKIP() << "skipped: the Z80 core is not built";
+    run_every_model(Z80::OURS);
 }
 
 }  // namespace
