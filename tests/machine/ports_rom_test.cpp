@@ -3,6 +3,7 @@
 #include "ports_z80_oracle.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -18,7 +19,8 @@ struct Key {
 };
 constexpr Key CAPS{0, 0}, SYMBOL{7, 1}, ENTER{6, 0};
 
-void press(OracleCpu& z80, std::initializer_list<Key> keys) {
+template <typename Z80>
+void press(Z80& z80, std::initializer_list<Key> keys) {
     for (const Key& k : keys) keyboard_rows[k.row] &= uint8_t(~(1 << k.bit));
     z80.run_frames(5);
     for (uint8_t& r : keyboard_rows) r = 0xFF;
@@ -44,20 +46,28 @@ void expect_picture_of_screen() {
     EXPECT_EQ(mismatches, 0);
 }
 
+// The ROM tests run on libz80ex and on this machine's own Z80.
+template <typename Z80>
 struct RomBoot : ::testing::Test {
-    void boot(uint8_t submodel, std::initializer_list<std::pair<const char*, uint8_t>> roms, int frames,
-              OracleCpu& z80) {
+    void SetUp() override {
+        if constexpr (std::is_same_v<Z80, OwnCpu>) {
+            if (!OwnCpu::available()) GTEST_SKIP() << "skipped: the Z80 core is not built";
+        }
+    }
+    void boot(uint8_t submodel, std::initializer_list<std::pair<const char*, uint8_t>> roms, int frames, Z80& z80) {
         set_up_machine(MODEL_SINCLAIR, submodel);
         for (const auto& [name, page] : roms) load_rom(rom_file(name), page);
         set_up_video();
         z80.run_frames(frames);
     }
 };
+using Cpus = ::testing::Types<OracleCpu, OwnCpu>;
+TYPED_TEST_SUITE(RomBoot, Cpus);
 
-TEST_F(RomBoot, Spectrum48TypesPrint2Plus2) {
+TYPED_TEST(RomBoot, Spectrum48TypesPrint2Plus2) {
     REQUIRE_FILE(rom_file("48.rom"), "48.rom");
-    OracleCpu z80;
-    boot(SUBMODEL_48K, {{"48.rom", PAGE_ROM_48}}, 120, z80);
+    TypeParam z80;
+    this->boot(SUBMODEL_48K, {{"48.rom", PAGE_ROM_48}}, 120, z80);
     EXPECT_NE(decoded_screen_row(23).find("1982 Sinclair Research Ltd"), std::string::npos) << decoded_screen_text();
     expect_picture_of_screen();
     press(z80, {{5, 0}});          // P: PRINT in keyword mode
@@ -71,10 +81,10 @@ TEST_F(RomBoot, Spectrum48TypesPrint2Plus2) {
     expect_picture_of_screen();
 }
 
-TEST_F(RomBoot, Spectrum128MenuAnswersAKey) {
+TYPED_TEST(RomBoot, Spectrum128MenuAnswersAKey) {
     REQUIRE_FILE(rom_file("128-0.rom"), "128-0.rom");
-    OracleCpu z80;
-    boot(SUBMODEL_128K, {{"128-0.rom", PAGE_ROM_128}, {"128-1.rom", PAGE_ROM_48}}, 150, z80);
+    TypeParam z80;
+    this->boot(SUBMODEL_128K, {{"128-0.rom", PAGE_ROM_128}, {"128-1.rom", PAGE_ROM_48}}, 150, z80);
     std::string menu = decoded_screen_text();
     EXPECT_NE(menu.find("48 BASIC"), std::string::npos) << menu;
     expect_picture_of_screen();
@@ -85,19 +95,19 @@ TEST_F(RomBoot, Spectrum128MenuAnswersAKey) {
     EXPECT_NE(decoded_screen_text().find("48 BASIC"), std::string::npos);
 }
 
-TEST_F(RomBoot, Plus2AndPlus3Menus) {
+TYPED_TEST(RomBoot, Plus2AndPlus3Menus) {
     REQUIRE_FILE(rom_file("plus2-0.rom"), "plus2-0.rom");
     REQUIRE_FILE(rom_file("plus3-0.rom"), "plus3-0.rom");
     {
-        OracleCpu z80;
-        boot(SUBMODEL_PLUS2, {{"plus2-0.rom", PAGE_ROM_128}, {"plus2-1.rom", PAGE_ROM_48}}, 150, z80);
+        TypeParam z80;
+        this->boot(SUBMODEL_PLUS2, {{"plus2-0.rom", PAGE_ROM_128}, {"plus2-1.rom", PAGE_ROM_48}}, 150, z80);
         EXPECT_NE(decoded_screen_text().find("48 BASIC"), std::string::npos) << decoded_screen_text();
         expect_picture_of_screen();
     }
     {
         // The +3 selects its four ROMs through #1FFD and #7FFD.
-        OracleCpu z80;
-        boot(SUBMODEL_PLUS3,
+        TypeParam z80;
+        this->boot(SUBMODEL_PLUS3,
              {{"plus3-0.rom", PAGE_ROM_128}, {"plus3-1.rom", PAGE_ROM_EXTRA}, {"plus3-2.rom", 13},
               {"plus3-3.rom", PAGE_ROM_48}},
              250, z80);

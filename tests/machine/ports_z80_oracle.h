@@ -54,3 +54,29 @@ struct OracleCpu {
         for (int i = 0; i < n; ++i) run_frame();
     }
 };
+
+#include "cpu/dispatch.h"
+
+// The same frame loop on this machine's own Z80: the interrupt while the
+// counter is below 32, the picture at the frame end.
+struct OwnCpu {
+    static bool available() {
+        build_dispatch_tables();
+        return opcode_table[0xD3] != nullptr;
+    }
+    void run_frame() {
+        for (;;) {
+            if (cpu.tstates >= int32_t(frame_length)) {
+                cpu.tstates -= int32_t(frame_length);
+                for (line_index = 0; line_index < OUTPUT_LINES_FULL; ++line_index) line_renderer();
+                return;
+            }
+            if (cpu.tstates < INT_PULSE_TSTATES && cpu.iff1 && !int_inhibit) accept_interrupt();
+            int_inhibit = 0;  // EI holds the interrupt off for one instruction only
+            execute_instruction();
+        }
+    }
+    void run_frames(int n) {
+        for (int i = 0; i < n; ++i) run_frame();
+    }
+};
