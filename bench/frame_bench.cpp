@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -86,7 +87,7 @@ double time_fuse(const std::string& rom, const std::string& home, uint32_t frame
 
 int main(int argc, char** argv) {
     std::string rom = find_rom(argc, argv);
-    uint32_t frames = argc > 2 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 20000;
+    uint32_t frames = argc > 2 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 10000;
     if (!fs::is_regular_file(rom)) {
         std::printf("frame_bench: no 48K ROM at %s\n", rom.c_str());
         return 1;
@@ -97,10 +98,14 @@ int main(int argc, char** argv) {
     copy_file_to(rom, dir + "/48.rom");
     std::ofstream(dir + "/beta128.rom", std::ios::binary) << std::string(16384, '\0');
 
-    // Fuse's start-up and boot are timed with a short run and taken off.
-    double fuse_short = time_fuse(rom, dir + "/home", 200);
-    double fuse_long = time_fuse(rom, dir + "/home", 200 + frames);
-    double ours = time_ours(dir, frames);
+    // Fuse's start-up and boot are timed with a short run and taken off. The
+    // best of three runs each keeps other load on the host out of the ratio.
+    double fuse_short = 1e9, fuse_long = 1e9, ours = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        fuse_short = std::min(fuse_short, time_fuse(rom, dir + "/home", 200));
+        fuse_long = std::min(fuse_long, time_fuse(rom, dir + "/home", 200 + frames));
+        ours = std::min(ours, time_ours(dir, frames));
+    }
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
     if (fuse_short < 0 || fuse_long < 0) {
