@@ -1,14 +1,15 @@
-// The paging latches and flags that the paging ports own and the memory-map
-// resets, the renderer and the snapshots also read or set.
+// The paging ports (#7FFD, #1FFD, #DFFD, #EFF7) with their latches and the
+// flags that the memory-map resets, the renderer and the snapshots also read
+// or set.
 #pragma once
 #include <cstdint>
 
 extern uint8_t port_7ffd, port_1ffd, port_dffd, port_eff7;
 extern uint8_t paging_enabled;
-extern uint8_t normal_screen;
-extern uint8_t upper_ram_bank;
+extern uint8_t normal_screen;   // 1: picture from RAM 5, 0: from RAM 7
+extern uint8_t upper_ram_bank;  // RAM bank at 0xC000 by #7FFD
 extern uint8_t rom48_selected;
-extern uint8_t special_paging;
+extern uint8_t special_paging;  // #1FFD bit 0: RAM at 0000
 extern uint8_t profi_ram_at_0000;
 extern uint8_t pentagon_bank_bits;
 extern uint8_t kay_ram_bits;
@@ -22,6 +23,28 @@ extern uint8_t hires_mode;
 extern uint8_t hires_frame_switched;  // the Profi's 64,000 T-state frame is in force
 
 
-// Re-sends the paging ports after a Z80 snapshot of the own layout restored
-// the latches.
+extern uint8_t plus3_rom_high;     // +3 #1FFD bit 2
+extern uint8_t profi_bank_slot;    // bank that takes the #7FFD RAM bank: 3, or 1
+extern uint8_t kay_rom_bit;        // 2 while #7FFD bit 4 is set
+extern uint8_t kay_rom_select;     // 4 while #1FFD bit 3 is set
+extern uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
+// scorpion_rom_set (cpu/dispatch.h): page offset of the ROM set in use.
+extern uint8_t romdisk_paged;
+extern uint8_t hires_mode;
+// The Profi's 64,000 T-state frame is in force (#DFFD bit 7).
+extern uint8_t hires_frame_switched;
+extern uint8_t second_palette;
+
+void write_port_7ffd(uint8_t value, uint8_t high);
+void write_port_1ffd(uint8_t value);
+void write_port_dffd(uint8_t value);
+void write_port_7ffd_scorpion(uint8_t value);
+void write_port_1ffd_scorpion(uint8_t value);
+void write_port_eff7(uint8_t value);
+
+// Sends #EFF7, #1FFD and #DFFD again through write_port after a snapshot
+// restored the latches.
 void replay_paging_ports();
+// Leaves the Profi's 64,000 T-state frame when it is in force: frame length
+// and line-event times back to normal. The machine reset calls it too.
+void end_profi_hires_frame();

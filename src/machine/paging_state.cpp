@@ -15,3 +15,4 @@ uint8_t kay_rom_bit, kay_rom_select;
 uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
 uint8_t romdisk_paged;
 uint8_t hires_mode, hires_frame_switched;
+uint8_t second_palette;

@@ -4,6 +4,10 @@
 #include <string>
 
 extern uint8_t tap_open;
+extern uint8_t tape_playing;  // a VOC or WAV tape is playing
+// The EAR level of the playing tape at the current T-state: 0 low, else high.
+uint8_t read_tape_ear();
+
 void release_tape_data();
 void load_tap(const std::string& path);
 void load_wav(const std::string& path);

@@ -3,6 +3,8 @@
 
 uint8_t tape_playing;
 uint8_t tap_open;
+
+uint8_t read_tape_ear() { return 1; }
 void release_tape_data() {}
 void load_tap(const std::string&) {}
 void load_wav(const std::string&) {}

@@ -20,6 +20,7 @@ void init_gs_sound_ring(uint16_t samples_per_frame);
 void copy_gs_sound_stereo16();
 void copy_gs_sound_88k();
 void identify_gs_rom();
+#include "sound/sound_output.h"
 
 // The card CPU's OUT handlers by the port's low byte; they take the value
 // from the card CPU's A.
@@ -39,7 +40,24 @@ void init_mod_player();
 void mix_mod_frame();
 
 #include "sound/sound_output.h"
+// The card's board latches, 12 bytes in this order.
+struct GsPorts {
+    uint8_t gs_page;
+    uint8_t gs_command;
+    uint8_t gs_input_data;
+    uint8_t gs_output_data;
+    uint8_t gs_status;  // bit 7 data flag, bit 0 command flag
+    uint8_t reserved0;
+    uint8_t gs_volumes[4];
+    uint8_t reserved1[2];
+};
+extern GsPorts gs_ports;
 
+// High-level mode: the card's answers without running its CPU.
+void gs_hle_write_command(uint8_t value);
+void gs_hle_write_data(uint8_t value);
+uint8_t gs_hle_read_status();
+uint8_t gs_hle_read_data();
 // The card's share of the frame's block, N stereo samples; zeros while the
 // card's CPU does not run.
 extern uint16_t gs_sound_buffer16[2 * MAX_SAMPLES_PER_FRAME];

@@ -28,5 +28,11 @@ void gs_out_page_512k() { gs_page_placeholder = 2; }
 void gs_out_page_1m() { gs_page_placeholder = 3; }
 void gs_out_page_2m() { gs_page_placeholder = 4; }
 
+GsPorts gs_ports;
+
+void gs_hle_write_command(uint8_t) {}
+void gs_hle_write_data(uint8_t) {}
+uint8_t gs_hle_read_status() { return 0xFF; }
+uint8_t gs_hle_read_data() { return 0xFF; }
 alignas(16) uint16_t gs_sound_buffer16[2 * MAX_SAMPLES_PER_FRAME];
 alignas(16) uint16_t mod_output_buffer[2 * MAX_SAMPLES_PER_FRAME];
