@@ -13,3 +13,6 @@ extern std::string cmos_file_path;
 void set_keyboard_leds(uint8_t leds);
 // Gives the host UART back the state it had before start-up.
 void restore_host_serial_port();
+
+// 1 while the Pentagon's cache RAM is paged at 0000.
+extern uint8_t cache_paged;

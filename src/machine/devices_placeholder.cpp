@@ -5,3 +5,5 @@ uint8_t cmos_ram[64];
 std::string cmos_file_path;
 void set_keyboard_leds(uint8_t) {}
 void restore_host_serial_port() {}
+
+uint8_t cache_paged;

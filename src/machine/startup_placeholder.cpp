@@ -4,6 +4,8 @@
 #include "platform/host_console.h"
 
 uint8_t* work_buffer = nullptr;
+uint8_t issue2_keyboard;
+std::string start_dir;
 
 void release_work_buffer() {
     delete[] work_buffer;

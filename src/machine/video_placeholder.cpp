@@ -2,3 +2,5 @@
 #include "machine/video.h"
 
 void release_pixel_tables() {}
+
+uint8_t line_attribute_mode;
