@@ -17,3 +17,6 @@ extern IndexedHandler ddcb_exact_table[256];
 // Fills every table with the plain handlers (and builds the flag tables);
 // may be called again to start over.
 void build_dispatch_tables();
+
+// The two-byte, 8-T-state ED no-op that the ED traps end with.
+void exec_ed_nop();

@@ -1,0 +1,52 @@
+#include "media/screenshot.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "cpu/memory.h"
+#include "frontend/files.h"
+#include "machine/paging.h"
+#include "machine/startup.h"
+#include "media/media_io.h"
+
+uint16_t screenshot_counter;
+uint8_t screenshot_requested;
+uint8_t gigascreen_active;
+
+namespace {
+
+constexpr uint32_t SCREEN_BYTES = 6912;
+constexpr uint16_t SCREENSHOT_NUMBERS = 10000;
+// The first save of a run starts after the files an earlier run left.
+bool counter_settled;
+
+}  // namespace
+
+std::string screenshot_path(uint16_t number) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%04u", unsigned(number % SCREENSHOT_NUMBERS));
+    return start_dir + "scr" + digits + (gigascreen_active ? ".gsc" : ".scr");
+}
+
+void save_screenshot() {
+    if (screenshot_counter >= SCREENSHOT_NUMBERS) screenshot_counter = 0;
+    if (!counter_settled) {
+        counter_settled = true;
+        uint16_t number = screenshot_counter;
+        for (uint32_t tries = 0; tries < SCREENSHOT_NUMBERS && file_exists(screenshot_path(number)); tries++)
+            number = uint16_t((number + 1) % SCREENSHOT_NUMBERS);
+        screenshot_counter = number;
+    }
+    std::vector<uint8_t> out;
+    const uint8_t* bank5 = memory + 5 * PAGE_SIZE;
+    const uint8_t* bank7 = memory + 7 * PAGE_SIZE;
+    if (gigascreen_active) {
+        out.assign(bank5, bank5 + SCREEN_BYTES);
+        out.insert(out.end(), bank7, bank7 + SCREEN_BYTES);
+    } else {
+        const uint8_t* screen = normal_screen ? bank5 : bank7;
+        out.assign(screen, screen + SCREEN_BYTES);
+    }
+    write_whole_file(screenshot_path(screenshot_counter), out);
+    screenshot_counter++;
+}
