@@ -1,6 +1,7 @@
 #include "media/screenshot.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "cpu/memory.h"
@@ -37,15 +38,14 @@ void save_screenshot() {
             number = uint16_t((number + 1) % SCREENSHOT_NUMBERS);
         screenshot_counter = number;
     }
-    std::vector<uint8_t> out;
     const uint8_t* bank5 = memory + 5 * PAGE_SIZE;
     const uint8_t* bank7 = memory + 7 * PAGE_SIZE;
+    std::vector<uint8_t> out(gigascreen_active ? 2 * SCREEN_BYTES : SCREEN_BYTES);
     if (gigascreen_active) {
-        out.assign(bank5, bank5 + SCREEN_BYTES);
-        out.insert(out.end(), bank7, bank7 + SCREEN_BYTES);
+        std::memcpy(out.data(), bank5, SCREEN_BYTES);
+        std::memcpy(out.data() + SCREEN_BYTES, bank7, SCREEN_BYTES);
     } else {
-        const uint8_t* screen = normal_screen ? bank5 : bank7;
-        out.assign(screen, screen + SCREEN_BYTES);
+        std::memcpy(out.data(), normal_screen ? bank5 : bank7, SCREEN_BYTES);
     }
     write_whole_file(screenshot_path(screenshot_counter), out);
     screenshot_counter++;
