@@ -244,8 +244,8 @@ void load_voc(const std::string& path) {
             start = offset + 4;
         } else {
             need(uint64_t(offset) + 16);
-            check_channels(d[offset + 11]);
-            bytes_for_bits(d[offset + 10]);
+            check_channels(d[offset + 9]);
+            bytes_for_bits(d[offset + 8]);
             count = int64_t(block_size) - 12;
             start = offset + 16;
         }
