@@ -13,13 +13,12 @@
 uint16_t screenshot_counter;
 uint8_t screenshot_requested;
 uint8_t gigascreen_active;
+uint8_t screenshot_counter_settled;
 
 namespace {
 
 constexpr uint32_t SCREEN_BYTES = 6912;
 constexpr uint16_t SCREENSHOT_NUMBERS = 10000;
-// The first save of a run starts after the files an earlier run left.
-bool counter_settled;
 
 }  // namespace
 
@@ -31,8 +30,9 @@ std::string screenshot_path(uint16_t number) {
 
 void save_screenshot() {
     if (screenshot_counter >= SCREENSHOT_NUMBERS) screenshot_counter = 0;
-    if (!counter_settled) {
-        counter_settled = true;
+    // The first save of a run starts after the files an earlier run left.
+    if (!screenshot_counter_settled) {
+        screenshot_counter_settled = 1;
         uint16_t number = screenshot_counter;
         for (uint32_t tries = 0; tries < SCREENSHOT_NUMBERS && file_exists(screenshot_path(number)); tries++)
             number = uint16_t((number + 1) % SCREENSHOT_NUMBERS);
