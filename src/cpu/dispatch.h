@@ -18,5 +18,5 @@ extern IndexedHandler ddcb_exact_table[256];
 // may be called again to start over.
 void build_dispatch_tables();
 
-// The two-byte, 8-T-state ED no-op that the ED traps end with.
+// An ED instruction without a function: 8 T-states, PC + 2, two M1 cycles.
 void exec_ed_nop();

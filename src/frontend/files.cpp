@@ -149,7 +149,10 @@ void clear_buffer(void* buffer, uint32_t size) { std::memset(buffer, 0, size); }
 
 void check_free_memory(uint32_t) {}
 uint32_t return_argument(uint32_t value) { return value; }
-bool has_free_memory(uint32_t size) { return return_argument(size) != 0 || true; }
+bool has_free_memory(uint32_t size) {
+    (void)return_argument(size);
+    return true;
+}
 
 uint8_t get_current_drive() { return uint8_t(host_drive_of(host_current_directory())); }
 void set_current_drive(uint8_t) {}

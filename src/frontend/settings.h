@@ -1,11 +1,16 @@
 // The targets of the configuration keys: one global per key, with the
 // built-in default that set_default_settings gives it before the
-// configuration file is read.
+// configuration file is read, and the key table that reaches them. MODEL
+// and SB_OUT set machine_model and sound_mode of their own parts, GSMEM also
+// the card's page handler, the ESS keys the globals of host_hardware.h.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "machine/machine_state.h"
+
+struct ConfigLine;
 
 void set_default_settings();
 
@@ -33,6 +38,9 @@ extern uint8_t cmos_enabled;          // CMOS
 extern uint8_t cache_enabled;         // CACHE
 extern uint8_t cache_size;            // CACHESIZE
 extern uint8_t hdd_enabled;           // HDD
+extern uint8_t hdd_sectors;           // HDDSECS: sectors per track of the IDE geometry
+extern uint8_t hdd_heads;             // HDDHEADS
+extern uint16_t hdd_cylinders;        // HDDCYLS
 extern std::string hdd_file_name;     // HDDFILE
 extern std::string hdd_id_file_name;  // HDDIDFILE
 extern uint8_t real_hdd;              // REALHDD
@@ -50,6 +58,7 @@ extern uint8_t screenshot_format;     // SCRSHOT: 0 BMP, 1 SCR
 extern uint8_t perfect_video;         // PERFECT_VIDEO (replaced after the file)
 extern uint8_t video_mode;            // VMODE (replaced after the file)
 extern uint8_t vsync_enabled;         // VSYNC
+extern uint8_t profi_banks[8];        // PROFIBANK1..7 (entry 0 is always on)
 
 // Picture, keyboard and mouse.
 extern double gigascreen_gamma;       // GIGASCR_GAMMA
@@ -75,7 +84,8 @@ extern uint8_t gs_enabled;            // GS
 extern uint8_t gs_hle;                // GSHLE
 extern uint8_t gs_reset_with_machine; // GSRESET
 extern uint16_t gs_memory_size;       // GSMEM
-extern std::string stereo_layout_text;  // STEREO, empty when the file has none
+// STEREO as the file gave it, empty when it has none; applied after the file.
+extern std::string stereo_key_text;
 
 // The real sound chip on the parallel port.
 struct RealAyLine {
@@ -95,3 +105,79 @@ extern uint8_t real_ay_buffered;      // DIGITAL_SOUND_BUFFER
 extern uint16_t real_ay_buffer_rate;  // DSB_RATE
 extern uint8_t real_ay_soft_reset;    // SOFTWARE_RESET
 extern uint8_t real_ay_read_back;     // READ_FROM_REAL_AY
+extern uint32_t cpu_speed;            // CPUSPEED (the delay itself goes to set_real_ay_delay)
+
+// Keys that are accepted and checked but change nothing.
+extern uint8_t skip_frames;           // SKIP_FRAMES
+extern uint8_t mci_buffers;           // MCI_BUFFERS
+extern uint8_t res_winkeyb;           // RES_WINKEYB
+extern uint8_t dma_turbo;             // DMA_TURBO
+extern uint8_t isa_turbo;             // ISA_TURBO
+extern uint8_t force13;               // FORCE13
+extern uint8_t dma_4x_turbo;          // DMA_4XTURBO
+extern uint8_t mouse_window;          // M_WIN
+extern uint8_t z380_enabled;          // Z380
+extern uint8_t volume_master, volume_line, volume_dac, volume_fm, volume_cd;  // VOL_*
+extern uint8_t volume_treble, volume_bass;  // TREBLE, BASS
+extern uint8_t m253_timing;           // M253_TIMING
+extern uint8_t vesa_detect;           // VESADETECT
+extern uint8_t sb0_sync;              // SB0SYNC: 0 RDTSC, 1 VIDEO, 2 TIMER
+extern uint8_t mic_volume;            // MIC_VOL
+extern uint8_t snap_crash;            // SNAPCRASH
+extern uint8_t slow_keys;             // SLOWKEYS
+extern uint8_t use_mixer;             // USE_MIXER
+// ESSDMA, ESSFILTER, ESS_FILTER and ESSDETECT go to ess_dma, ess_filter,
+// ess_filter_on and ess_detect of frontend/host_hardware.h.
+extern uint8_t wss_detect;            // WSSDETECT
+extern uint8_t wss_calibrate;         // WSS_CALIBR
+extern uint8_t mouse_sensitivity_x, mouse_sensitivity_y;  // M_SENSITX, M_SENSITY
+extern uint8_t frame_rate;            // FRAMERATE
+
+// The key table: how each key's value is read, where it goes and what runs.
+enum ConfigKind : uint8_t {
+    KEY_SWITCH,
+    KEY_DEC_BYTE,
+    KEY_DEC_WORD,
+    KEY_DEC_DWORD,
+    KEY_HEX_BYTE,
+    KEY_HEX_WORD,
+    KEY_BINARY,
+    KEY_TEXT,
+    KEY_PATH,
+    KEY_ACTION,  // the action reads the value itself
+};
+
+struct ConfigKey {
+    const char* name;
+    ConfigKind kind;
+    void* target;  // of the kind's type; none for KEY_ACTION
+    uint32_t min, max;
+    void (*action)(const ConfigLine& line);  // runs after the value is stored
+};
+
+extern const ConfigKey config_keys[];
+extern const size_t config_key_count;
+
+// The entry of an upper-cased key, or nullptr.
+const ConfigKey* find_config_key(const std::string& name);
+void apply_config_key(const ConfigKey& key, const ConfigLine& line);
+
+// After the file: the sound mode from the sample rate and the render mode
+// for the STEREO layout (empty: none is chosen here), then Turbo Sound.
+void apply_stereo_layout(const std::string& layout);
+// The BOOT action: records the full path of the boot snapshot; empty changes
+// nothing.
+void set_sna_boot_file(const std::string& name);
+
+// The routines of other parts that key actions call. They point at the real
+// routines; tests point them elsewhere to watch the calls.
+struct KeyActionRoutines {
+    void (*load_rom_set)(const std::string& keyword, const std::string& error_message);
+    void (*load_romdisk)();
+    void (*load_scl_boot_file)(const std::string& name);
+    void (*set_ay_layouts)(const std::string& layout);
+    void (*set_emulated_chip_type)(uint8_t type);
+    void (*set_real_ay_delay)(uint32_t count);
+    void (*select_psg_render_mode)(uint8_t mode);
+};
+extern KeyActionRoutines key_action_routines;

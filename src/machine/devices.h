@@ -10,6 +10,9 @@ extern uint8_t cmos_ram[64];
 // The cmos.dat the ROM-set loader read; empty when the model has none.
 extern std::string cmos_file_path;
 
+// 1 while turbo mode is on; turbo_factor (settings) is its factor then.
+extern uint8_t turbo_active;
+
 void set_keyboard_leds(uint8_t leds);
 // Gives the host UART back the state it had before start-up.
 void restore_host_serial_port();

@@ -17,11 +17,10 @@ extern uint8_t kay_ram_bits;
 extern uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index, scorpion_rom_set;
 extern uint8_t kay_rom_select, kay_rom_bit;
 extern uint8_t profi_bank_slot;
-// Profi bank-group flags: group 0 (always there), then PROFIBANK1..7.
-extern uint8_t profi_banks[8];
 extern uint8_t plus3_rom_high;
 
 // The #7FFD writer; `high` is the port's high byte.
 void write_port_7ffd(uint8_t value, uint8_t high);
-// Rebuilds the memory map from the latches after a snapshot set them.
+// Re-sends the paging ports after a Z80 snapshot of the own layout restored
+// the latches.
 void replay_paging_ports();

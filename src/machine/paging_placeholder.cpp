@@ -4,7 +4,6 @@
 uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index, scorpion_rom_set;
 uint8_t kay_rom_select, kay_rom_bit;
 uint8_t profi_bank_slot = 3;
-uint8_t profi_banks[8] = {1};
 uint8_t plus3_rom_high;
 
 void write_port_7ffd(uint8_t value, uint8_t) { port_7ffd = value; }

@@ -4,6 +4,7 @@
 #include "platform/host_console.h"
 
 uint8_t* work_buffer = nullptr;
+uint8_t snapshot_loaded = 0;
 uint8_t issue2_keyboard;
 std::string start_dir;
 

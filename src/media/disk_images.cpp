@@ -70,6 +70,24 @@ void eject_disk(uint8_t drive) {
     drive_image_serial[drive]++;
 }
 
+void load_scl_boot_file(const std::string& name) {
+    if (name.empty()) {
+        scl_boot_length = 0;
+        return;
+    }
+    if (!file_exists(name)) fatal_error(" Error: Incorrect file name of SCL boot file or file dosent exist");
+    DataFile file;
+    file.path = name;
+    open_file_or_fail(file, 1, name);
+    uint64_t size = file_size(file);
+    if (size > 65535) fatal_error("Error: SCL boot file is too big");
+    read_exact(file, scl_boot_data, uint32_t(size));
+    close_file(file);
+    scl_boot_sectors = scl_boot_data[14];
+    scl_boot_length = uint32_t(size) - 17u;
+    if (scl_boot_sectors * 256u < scl_boot_length) fatal_error("Error: incorrect size info in SCL boot file");
+}
+
 void load_trd(const std::string& path, uint8_t drive) {
     drive &= 3;
     eject_disk(drive);

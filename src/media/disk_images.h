@@ -28,6 +28,10 @@ extern uint32_t scl_boot_length;
 extern uint8_t scl_boot_sectors;
 extern uint8_t scl_boot_entry[16];
 
+// The SCLBOOT action: reads the boot file put into SCL images; an empty name
+// means no boot file.
+void load_scl_boot_file(const std::string& name);
+
 void load_trd(const std::string& path, uint8_t drive);
 void load_scl(const std::string& path, uint8_t drive);
 // Writes the drive's image to drive_path in the TRD layout of its type.

@@ -66,6 +66,12 @@ std::string resolve_host_path(const std::string& path_in) {
     return result;
 }
 
+std::string host_full_path(const std::string& path_in) {
+    std::string path = normalize_path_separators(path_in);
+    if (path.empty() || path[0] != '/') path = host_current_directory() + "/" + path;
+    return resolve_host_path(path);
+}
+
 bool host_is_regular_file(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

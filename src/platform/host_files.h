@@ -12,6 +12,9 @@ std::string normalize_path_separators(std::string path);
 // do not exist are kept as given, so the result also serves to create files.
 std::string resolve_host_path(const std::string& path);
 
+// `path` expanded against the current directory, then resolved as above.
+std::string host_full_path(const std::string& path);
+
 bool host_is_regular_file(const std::string& path);
 bool host_is_directory(const std::string& path);
 

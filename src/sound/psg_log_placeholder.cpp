@@ -1,5 +1,0 @@
-// Stands in until PSG recording is built.
-#include "sound/psg_log.h"
-
-uint8_t psg_log_active = 0;
-DataFile psg_log_file;

@@ -1,0 +1,217 @@
+// The render modes: each a write routine and a frame-end routine, built from
+// one template per family, stereo layout and generator step.
+#include "sound/psg.h"
+#include "sound/psg_steps.h"
+
+PsgRoutine psg_write_routine;
+PsgRoutine psg_frame_end_routine;
+uint16_t psg_position;
+uint8_t psg_phase;
+uint16_t psg_output_index;
+uint32_t psg_partial_sums[3];
+alignas(16) uint16_t psg_sample_buffer[PSG_SAMPLE_BUFFER_VALUES];
+
+namespace {
+
+enum Family { AY_44K, YM_44K, AY_88K, YM_88K };
+
+constexpr bool is_ay(int family) { return family == AY_44K || family == AY_88K; }
+constexpr uint32_t final_shift(int family) {
+    return family == AY_44K ? 5 : family == YM_44K ? 6 : family == AY_88K ? 4 : 5;
+}
+
+// Channels placed left, centre and right by layout 0 ACB, 1 ABC, 2 BAC.
+constexpr int left_channel[3] = {0, 0, 1};
+constexpr int centre_channel[3] = {2, 1, 0};
+constexpr int right_channel[3] = {1, 2, 2};
+
+struct Sums {
+    uint32_t left, right, centre;
+};
+
+template <int FAMILY>
+[[gnu::always_inline]] inline void emit_sample(const Sums& s, uint32_t& out) {
+    constexpr uint32_t k = final_shift(FAMILY);
+    uint32_t half_centre = s.centre >> 1;
+    uint32_t both = half_centre + (half_centre >> 2);
+    psg_sample_buffer[out / 2] = uint16_t((s.left + both + (s.right >> 2)) >> k);
+    psg_sample_buffer[out / 2 + 1] = uint16_t((s.right + both + (s.left >> 2)) >> k);
+    out += 4;
+}
+
+// How the output of step PHASE of a cycle is shared among the samples.
+template <int FAMILY, int PHASE>
+[[gnu::always_inline]] inline uint32_t share_before(uint32_t o) {
+    if constexpr (PHASE == 0) return o;
+    if constexpr (FAMILY == YM_44K) return o;
+    if constexpr (FAMILY == AY_44K || FAMILY == YM_88K) return PHASE == 2 ? o >> 1 : o;
+    // AY, 88,200
+    if constexpr (PHASE == 1) return o >> 2;
+    if constexpr (PHASE == 2) return o >> 1;
+    if constexpr (PHASE == 3) return o - (o >> 2);
+    return o;
+}
+// The share that starts the next sample when step PHASE completes one.
+template <int FAMILY, int PHASE>
+[[gnu::always_inline]] inline uint32_t share_after(uint32_t o) {
+    if constexpr (FAMILY == AY_88K) {
+        if constexpr (PHASE == 1) return o - (o >> 2);
+        if constexpr (PHASE == 2) return o >> 1;
+        return o >> 2;
+    }
+    return o >> 1;
+}
+template <int FAMILY, int PHASE>
+constexpr bool completes_sample() {
+    if (PHASE == 4) return true;
+    if (FAMILY == YM_44K) return false;
+    if (FAMILY == AY_88K) return PHASE >= 1;
+    return PHASE == 2;
+}
+
+template <int FAMILY, int LAYOUT, void (*STEP)(), int PHASE>
+[[gnu::always_inline]] inline void render_phase(Sums& s, uint32_t& out) {
+    STEP();
+    uint32_t ol = psg_channel_out[left_channel[LAYOUT]];
+    uint32_t orr = psg_channel_out[right_channel[LAYOUT]];
+    uint32_t om = psg_channel_out[centre_channel[LAYOUT]];
+    if constexpr (PHASE == 0) {
+        s = {ol, orr, om};
+    } else {
+        s.left += share_before<FAMILY, PHASE>(ol);
+        s.right += share_before<FAMILY, PHASE>(orr);
+        s.centre += share_before<FAMILY, PHASE>(om);
+    }
+    if constexpr (completes_sample<FAMILY, PHASE>()) {
+        emit_sample<FAMILY>(s, out);
+        if constexpr (PHASE != 4)
+            s = {share_after<FAMILY, PHASE>(ol), share_after<FAMILY, PHASE>(orr),
+                 share_after<FAMILY, PHASE>(om)};
+    }
+}
+
+// Runs `steps` generator steps, continuing the cycle at psg_phase.
+template <int FAMILY, int LAYOUT, void (*STEP)()>
+[[gnu::always_inline]] inline void render_steps(uint32_t steps) {
+    Sums s = {psg_partial_sums[0], psg_partial_sums[1], psg_partial_sums[2]};
+    uint32_t out = psg_output_index;
+    uint8_t phase = psg_phase;
+    switch (phase) {
+        for (;;) {
+            case 0:
+                if (steps == 0) { phase = 0; goto done; }
+                --steps;
+                render_phase<FAMILY, LAYOUT, STEP, 0>(s, out);
+                [[fallthrough]];
+            case 1:
+                if (steps == 0) { phase = 1; goto done; }
+                --steps;
+                render_phase<FAMILY, LAYOUT, STEP, 1>(s, out);
+                [[fallthrough]];
+            case 2:
+                if (steps == 0) { phase = 2; goto done; }
+                --steps;
+                render_phase<FAMILY, LAYOUT, STEP, 2>(s, out);
+                [[fallthrough]];
+            case 3:
+                if (steps == 0) { phase = 3; goto done; }
+                --steps;
+                render_phase<FAMILY, LAYOUT, STEP, 3>(s, out);
+                [[fallthrough]];
+            case 4:
+                if (steps == 0) { phase = 4; goto done; }
+                --steps;
+                render_phase<FAMILY, LAYOUT, STEP, 4>(s, out);
+        }
+        default:
+            break;
+    }
+done:
+    psg_partial_sums[0] = s.left;
+    psg_partial_sums[1] = s.right;
+    psg_partial_sums[2] = s.centre;
+    psg_output_index = uint16_t(out);
+    psg_phase = phase;
+}
+
+[[gnu::always_inline]] inline void store_psg_register(uint32_t offset) {
+    uint32_t i = psg_write_register;
+    if (i >= 16) return;
+    uint32_t j = (i + offset) & 31;
+    psg_regs[j] = psg_write_value & psg_write_masks[j];
+    if (j == 13) psg_envelope_restart[0] = 1;
+    if (j == 29) psg_envelope_restart[1] = 1;
+}
+
+template <int FAMILY, int LAYOUT, void (*STEP)(), bool TURBO>
+void write_psg_reg() {
+    uint32_t t = psg_write_tstate;
+    if (t > psg_tick_table_last) t = psg_tick_table_last;
+    uint32_t target = psg_tick_table[t];
+    if constexpr (is_ay(FAMILY)) target &= ~1u;
+    if (target > psg_position) {
+        uint32_t half_ticks = target - psg_position;
+        render_steps<FAMILY, LAYOUT, STEP>(is_ay(FAMILY) ? half_ticks / 2 : half_ticks);
+        psg_position = uint16_t(target);
+    }
+    store_psg_register(TURBO ? psg_chip_offset : 0);
+}
+
+template <int FAMILY, int LAYOUT, void (*STEP)()>
+void finish_psg_frame() {
+    if (psg_position < PSG_HALF_TICKS_PER_FRAME) {
+        uint32_t half_ticks = PSG_HALF_TICKS_PER_FRAME - psg_position;
+        render_steps<FAMILY, LAYOUT, STEP>(is_ay(FAMILY) ? half_ticks / 2 : half_ticks);
+    }
+    psg_position = 0;
+    psg_output_index = 0;
+    psg_phase = 0;
+}
+
+template <int FAMILY, int LAYOUT, void (*STEP)(), bool TURBO = false>
+constexpr PsgRenderMode mode() {
+    return {&finish_psg_frame<FAMILY, LAYOUT, STEP>, &write_psg_reg<FAMILY, LAYOUT, STEP, TURBO>};
+}
+
+}  // namespace
+
+const PsgRenderMode psg_render_modes[PSG_RENDER_MODE_COUNT] = {
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    mode<AY_44K, 0, step_ay_44k>(),  // 2: AY, ACB
+    mode<YM_44K, 0, step_ym_44k>(),  // 3: YM, ACB
+    mode<AY_44K, 1, step_ay_44k>(),  // 4: AY, ABC
+    mode<YM_44K, 1, step_ym_44k>(),  // 5: YM, ABC
+    mode<AY_44K, 2, step_ay_44k>(),  // 6: AY, BAC
+    mode<YM_44K, 2, step_ym_44k>(),  // 7: YM, BAC
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    mode<AY_88K, 0, step_ay_88k>(),  // 14
+    mode<YM_88K, 0, step_ym_88k>(),  // 15
+    mode<AY_88K, 1, step_ay_88k>(),  // 16
+    mode<YM_88K, 1, step_ym_88k>(),  // 17
+    mode<AY_88K, 2, step_ay_88k>(),  // 18
+    mode<YM_88K, 2, step_ym_88k>(),  // 19
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+    mode<YM_44K, 0, step_turbo_sound, true>(),  // 26: Turbo Sound
+};
+
+void select_psg_render_mode(uint8_t mode_number) {
+    if (mode_number >= PSG_RENDER_MODE_COUNT || !psg_render_modes[mode_number].write) return;
+    psg_frame_end_routine = psg_render_modes[mode_number].frame_end;
+    psg_write_routine = psg_render_modes[mode_number].write;
+    psg_envelope_restart[0] = 1;
+    psg_phase = 0;
+    psg_output_index = 0;
+    psg_position = 0;
+    psg_noise_pattern[0] = 0xAA;
+}

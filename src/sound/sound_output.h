@@ -1,0 +1,74 @@
+// The frame's sound output: format, block size, beeper and tape-out counts,
+// the mixer and the muting that precedes menus and the monitor.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+// Host output formats. SOUND_MONO8 (0) is only the value before start-up
+// picks the rate; no render path runs with it.
+enum : uint8_t {
+    SOUND_MONO8 = 0,
+    SOUND_OFF = 0,
+    SOUND_STEREO16 = 2,
+    SOUND_STEREO16_88K = 0x20,
+};
+
+constexpr uint32_t SAMPLES_PER_FRAME_44K = 882;
+constexpr uint32_t SAMPLES_PER_FRAME_88K = 1764;
+constexpr uint32_t MAX_SAMPLES_PER_FRAME = SAMPLES_PER_FRAME_88K;
+
+// Storage of the per-sample buffers, in 16-bit values (two per stereo sample).
+constexpr uint32_t SOUND_MIX_VALUES = 16020 / 2;
+constexpr uint32_t TAPEOUT_SOUND_VALUES = 15912 / 2;
+constexpr uint32_t BEEPER_POSITION_ENTRIES = 10001;
+// One entry per T-state 0 ... 72,450: past the longest normal frame by more
+// than the last instruction of a frame can run over.
+constexpr uint32_t BEEPER_POSITION_TABLE_SIZE = 72451;
+
+extern uint8_t sound_mode;
+// The audio callback reads it, and start-up may set it after the device
+// has started: hence atomic.
+extern std::atomic<uint16_t> block_length;
+extern uint32_t last_sample_index;
+
+extern uint8_t beeper_positions[BEEPER_POSITION_ENTRIES];
+extern uint8_t tapeout_positions[BEEPER_POSITION_ENTRIES];
+extern uint32_t beeper_position_table[BEEPER_POSITION_TABLE_SIZE];
+
+extern uint16_t sound_mix_buffer[SOUND_MIX_VALUES];
+extern uint16_t tapeout_sound_buffer[TAPEOUT_SOUND_VALUES];
+// The block the hand-over and mute_sound_output copy into the audio ring.
+extern uint16_t* mix_output;
+
+using SoundMixer = void (*)();
+extern SoundMixer sound_mixer;
+
+// The main CPU's T-state within a frame of normal length: the counter,
+// divided by the turbo factor while turbo is on. Every timed sound write
+// uses it.
+uint32_t normal_speed_tstate();
+
+void init_sound_block();
+void build_beeper_position_table();
+// The sub-position (1/80 of an output sample) of a T-state; T-states past
+// the table's end count as its last entry.
+uint32_t beeper_position_of(int64_t tstate);
+// One count for every sub-position first ... last, into entry p / 80 of
+// `counts` (beeper_positions or tapeout_positions). Nothing when last < first.
+void add_beeper_run(uint8_t* counts, uint32_t first_position, uint32_t last_position);
+// Frame end: a beeper (and, with MIC_OUT, a MIC) run still open is counted up
+// to the frame's last sub-position and goes on from T-state 0.
+void close_open_beeper_runs();
+void clear_beeper_buffers();
+void convert_beeper_stereo16();
+void convert_beeper_88k();
+void convert_tapeout_stereo16();
+void convert_tapeout_88k();
+
+void mix_sound();
+void mix_sound_mmx();
+
+void reset_frame_sound_buffers();
+void mute_sound_output();
+void silence_psg();
+void stop_sound_output();

@@ -1,0 +1,166 @@
+// Covox and SounDrive: sample placement, ramps, frame completion.
+#include <cmath>
+
+#include "sound_fixture.h"
+
+namespace {
+
+int32_t tstate_of_sample(uint32_t s) { return int32_t(std::lrint(s * tstates_per_sample)); }
+
+void dac_out(void (*writer)(uint8_t), uint8_t value, int32_t tstate) {
+    cpu.tstates = tstate;
+    writer(value);
+}
+
+}  // namespace
+
+TEST(Dac, WriteLandsOnTheRoundedSample) {
+    start_sound();
+    EXPECT_NEAR(tstates_per_sample, 81.3621, 1e-4);
+    dac_out(write_covox, 1, 40000);
+    EXPECT_EQ(covox_last_sample, 492u);
+    EXPECT_EQ(covox_buffer[2 * 492], 64);
+    EXPECT_EQ(covox_buffer[2 * 492 + 1], 64);
+    EXPECT_EQ(covox_active, 1);
+    // At frame_length: the last sample of the block.
+    dac_out(write_covox, 2, 71680);
+    EXPECT_EQ(covox_last_sample, 881u);
+    // Turbo: the T-state is divided first.
+    start_sound();
+    turbo_active = 1;
+    turbo_factor = 2;
+    dac_out(write_covox, 1, 80000);
+    EXPECT_EQ(covox_last_sample, 492u);
+}
+
+TEST(Dac, OverrunWritesStayInsideTheBuffers) {
+    for (uint8_t rate : {SOUND_STEREO16, SOUND_STEREO16_88K}) {
+        SCOPED_TRACE(int(rate));
+        start_sound(rate, rate == SOUND_STEREO16 ? 2 : 14);
+        uint32_t n = samples_of(rate);
+        uint16_t guard = covox_buffer[DAC_BUFFER_VALUES - 1];
+        // The last instruction of a frame at 88,200 lands one sample past.
+        dac_out(write_covox, 9, 71680 + 23);
+        EXPECT_LE(covox_last_sample, n);
+        dac_out(write_covox, 10, 5000000);
+        EXPECT_EQ(covox_last_sample, n);
+        EXPECT_EQ(covox_buffer[2 * n], 640);
+        EXPECT_EQ(covox_buffer[DAC_BUFFER_VALUES - 1], guard);
+    }
+    start_sound(SOUND_STEREO16_88K, 14);
+    dac_out(write_covox, 9, 71680 + 23);
+    EXPECT_EQ(covox_last_sample, 1764u);
+}
+
+TEST(Dac, RisingRampToTheWrite) {
+    start_sound();
+    dac_out(write_covox, 255, tstate_of_sample(10));
+    for (uint32_t j = 1; j <= 9; ++j) EXPECT_EQ(covox_buffer[2 * j], 1632 * j) << j;
+    EXPECT_EQ(covox_buffer[2 * 10], 16320);
+    complete_dac_buffers();
+    for (uint32_t i = 10; i <= 881; ++i) ASSERT_EQ(covox_buffer[2 * i + 1], 16320) << i;
+    EXPECT_EQ(covox_last_sample, 0u);
+}
+
+TEST(Dac, FallingRampIsClampedAtZero) {
+    start_sound();
+    covox_level = 255;
+    reset_frame_sound_buffers();
+    start_dac_frame();
+    // 16,320 / 213 = 76.6 rounds to 77: 77 x 212 passes 16,320.
+    dac_out(write_covox, 0, tstate_of_sample(213));
+    EXPECT_EQ(covox_buffer[0], 16320);
+    EXPECT_EQ(covox_buffer[2 * 1], 16320 - 77);
+    EXPECT_EQ(covox_buffer[2 * 211], 16320 - 77 * 211);
+    EXPECT_EQ(covox_buffer[2 * 212], 0);
+    EXPECT_EQ(covox_buffer[2 * 213], 0);
+}
+
+TEST(Dac, RampStepRoundsTiesToEven) {
+    // 5 x 64 over 128 samples: a step of 2.5, rounded to 2 (not 3).
+    start_sound();
+    covox_level = 5;
+    dac_out(write_covox, 0, tstate_of_sample(128));
+    EXPECT_EQ(covox_buffer[2 * 1], 318);
+    EXPECT_EQ(covox_buffer[2 * 127], 320 - 254);
+    EXPECT_EQ(covox_buffer[2 * 128], 0);
+    start_sound();
+    dac_out(write_covox, 5, tstate_of_sample(128));
+    EXPECT_EQ(covox_buffer[2 * 1], 2);
+    EXPECT_EQ(covox_buffer[2 * 127], 254);
+    EXPECT_EQ(covox_buffer[2 * 128], 320);
+}
+
+TEST(Dac, TwoWritesInOneSampleKeepTheSecond) {
+    start_sound();
+    dac_out(write_covox, 100, tstate_of_sample(20));
+    uint16_t ramp = covox_buffer[2 * 19];
+    dac_out(write_covox, 50, tstate_of_sample(20) + 1);
+    EXPECT_EQ(covox_buffer[2 * 20], 50 * 64);
+    EXPECT_EQ(covox_buffer[2 * 19], ramp);
+    EXPECT_EQ(covox_level, 50);
+}
+
+TEST(Dac, SounDriveChannelsAndHalves) {
+    start_sound();
+    struct Case {
+        void (*writer)(uint8_t);
+        uint16_t* buffer;
+        int half;
+    };
+    const Case cases[] = {
+        {write_soundrive_1f, soundrive_out_a, 0},
+        {write_soundrive_5f, soundrive_out_a, 1},
+        {write_soundrive_0f, soundrive_out_b, 0},
+        {write_soundrive_4f, soundrive_out_b, 1},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        start_sound();
+        dac_out(cases[i].writer, 200, tstate_of_sample(100));
+        complete_dac_buffers();
+        EXPECT_EQ(cases[i].buffer[2 * 100 + cases[i].half], 200 * 32);
+        EXPECT_EQ(cases[i].buffer[2 * 500 + cases[i].half], 200 * 32);
+        EXPECT_EQ(cases[i].buffer[2 * 50 + cases[i].half], 100 * 32);  // half way up the ramp
+        EXPECT_EQ(soundrive_levels[i], 200);
+        EXPECT_EQ(soundrive_active, 1);
+        // The other half and the other buffer hold 0.
+        for (uint32_t s = 0; s < 882; ++s) {
+            ASSERT_EQ(cases[i].buffer[2 * s + 1 - cases[i].half], 0) << s;
+            ASSERT_EQ(cases[i ^ 2].buffer[2 * s], 0);
+            ASSERT_EQ(cases[i ^ 2].buffer[2 * s + 1], 0);
+        }
+    }
+}
+
+TEST(Dac, NextFrameStartsAtTheCarriedLevel) {
+    start_sound();
+    dac_out(write_covox, 80, tstate_of_sample(300));
+    dac_out(write_soundrive_5f, 40, tstate_of_sample(300));
+    complete_dac_buffers();
+    reset_frame_sound_buffers();
+    start_dac_frame();
+    EXPECT_EQ(covox_active, 0);
+    EXPECT_EQ(soundrive_active, 0);
+    EXPECT_EQ(covox_buffer[0], 80 * 64);
+    EXPECT_EQ(covox_buffer[2 * 700], 80 * 64);
+    EXPECT_EQ(soundrive_out_a[1], 40 * 32);
+    // The next write ramps from sample 1 at the carried level.
+    dac_out(write_covox, 90, tstate_of_sample(10));
+    EXPECT_EQ(covox_buffer[2 * 1], 80 * 64 + 64);
+    EXPECT_EQ(covox_buffer[2 * 10], 90 * 64);
+}
+
+TEST(Dac, DacsReachTheMix) {
+    start_sound();
+    covox_level = 3;
+    soundrive_levels[0] = 5;
+    soundrive_levels[3] = 7;
+    reset_frame_sound_buffers();
+    start_dac_frame();
+    complete_dac_buffers();
+    convert_beeper_stereo16();
+    mix_sound();
+    EXPECT_EQ(sound_mix_buffer[2 * 400], 0x8000 + 3 * 64 + 5 * 32);
+    EXPECT_EQ(sound_mix_buffer[2 * 400 + 1], 0x8000 + 3 * 64 + 7 * 32);
+}
