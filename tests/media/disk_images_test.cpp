@@ -224,3 +224,37 @@ TEST_F(DiskImagesTest, TruncatedSclEndsWithAnError) {
     write_file_bytes(dir.file("cut.scl"), scl);
     EXPECT_THROW(load_scl(dir.file("cut.scl"), 0), FatalError);
 }
+
+TEST_F(DiskImagesTest, SclBootFileIsCheckedWhenConfigured) {
+    std::vector<uint8_t> boot(17 + 300, 0x11);
+    boot[14] = 2;
+    write_file_bytes(dir.file("boot.$b"), boot);
+    load_scl_boot_file(dir.file("boot.$b"));
+    EXPECT_EQ(scl_boot_length, 300u);
+    EXPECT_EQ(scl_boot_sectors, 2);
+    load_scl_boot_file("");
+    EXPECT_EQ(scl_boot_length, 0u);
+    struct Case {
+        std::vector<uint8_t> file;
+        const char* message;
+    } cases[] = {
+        {std::vector<uint8_t>(70000, 0), "Error: SCL boot file is too big"},
+        {std::vector<uint8_t>(17 + 600, 1), "Error: incorrect size info in SCL boot file"},
+        {std::vector<uint8_t>(10, 0), "Error: incorrect size info in SCL boot file"},
+    };
+    for (const auto& c : cases) {
+        write_file_bytes(dir.file("bad.$b"), c.file);
+        try {
+            load_scl_boot_file(dir.file("bad.$b"));
+            ADD_FAILURE() << c.message;
+        } catch (const FatalError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    try {
+        load_scl_boot_file(dir.file("none.$b"));
+        ADD_FAILURE();
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), " Error: Incorrect file name of SCL boot file or file dosent exist");
+    }
+}
