@@ -168,6 +168,11 @@ void save_sna(const std::string& path) {
         bool high = port_1ffd & 0x10;
         size = (!high && shared) ? SNA_SCORPION_SHARED_SIZE : SNA_SCORPION_SIZE;
         if (high) upper += 8;
+    } else if (upper_ram_bank > 7) {
+        // A bank beyond the 128K set (Pentagon 512) is only in the 48 KB
+        // image: all six other banks follow.
+        upper = 0xFF;
+        size = SNA_128K_SHARED_SIZE;
     } else {
         size = shared ? SNA_128K_SHARED_SIZE : SNA_128K_SIZE;
     }
