@@ -11,8 +11,6 @@ void release_work_buffer();
 // 1 once a snapshot was loaded at start-up: the memory map is then left as
 // the snapshot set it.
 extern uint8_t snapshot_loaded;
-// The Issue-2 keyboard flag that Z80 snapshots carry.
-extern uint8_t issue2_keyboard;
 // The current directory at start-up, with a trailing '/'.
 extern std::string start_dir;
 

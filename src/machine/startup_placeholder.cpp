@@ -5,7 +5,6 @@
 
 uint8_t* work_buffer = nullptr;
 uint8_t snapshot_loaded = 0;
-uint8_t issue2_keyboard;
 std::string start_dir;
 
 void release_work_buffer() {

@@ -12,7 +12,6 @@
 #include "machine/devices.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
-#include "machine/main_loop.h"
 #include "machine/paging.h"
 #include "machine/ports.h"
 #include "machine/startup.h"
@@ -308,15 +307,15 @@ bool valid_page_table(const uint8_t* table, bool writes, bool pentagon_512) {
     return true;
 }
 
-// Latch bytes at BLOCK_LATCHES.. and the largest value each may hold.
+// Latch bytes at BLOCK_LATCHES.. and the bits each may have set.
 struct LatchField {
     uint8_t* target;
-    uint8_t highest;
+    uint8_t bits;
 };
 
 void latch_fields(LatchField (&fields)[32]) {
     int n = 0;
-    auto add = [&](uint8_t* target, uint8_t highest) { fields[n++] = {target, highest}; };
+    auto add = [&](uint8_t* target, uint8_t bits) { fields[n++] = {target, bits}; };
     add(&machine_spare_state[0], 0xFF);
     add(&special_paging, 1);
     add(&scorpion_service_rom, 1);
@@ -324,14 +323,14 @@ void latch_fields(LatchField (&fields)[32]) {
     add(&reset_held, 1);
     add(&machine_spare_state[1], 0xFF);
     add(&nmi_kind, 1);
-    add(&kay_rom_select, 1);
-    add(&kay_rom_bit, 1);
+    add(&kay_rom_select, 4);
+    add(&kay_rom_bit, 2);
     add(&scorpion_rom_index, 3);
     add(&nmi_request, 1);
     add(&nmi_request_age, 3);
     add(&cache_enabled, 1);
     add(&cache_paged, 1);
-    add(&cache_size, 32);
+    add(&cache_size, 0x3E);
     add(&reset_requested, 1);
     add(&profi_ram_at_0000, 1);
     add(&profi_bank_slot, 3);
@@ -351,7 +350,7 @@ bool valid_latches(const uint8_t* bytes) {
     LatchField fields[32];
     latch_fields(fields);
     for (uint32_t k = 0; k < 32; k++)
-        if (bytes[k] > fields[k].highest) return false;
+        if (bytes[k] & ~fields[k].bits) return false;
     uint8_t slot = bytes[LATCH_PROFI_SLOT];
     if (slot != 1 && slot != 3) return false;
     uint8_t cache = bytes[LATCH_CACHE_SIZE];

@@ -8,7 +8,6 @@
 #include "machine/devices.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
-#include "machine/main_loop.h"
 #include "machine/paging.h"
 #include "machine/ula.h"
 #include "machine/video.h"
@@ -218,7 +217,7 @@ struct OwnState {
     Z80Registers gs_regs;
     GsPorts ports;
     uint32_t read_table[32], write_table[32];
-    uint8_t latches[8];
+    uint8_t latches[10];
     uint8_t value_7ffd;
 };
 
@@ -230,8 +229,9 @@ OwnState capture_own() {
     s.ports = gs_ports;
     std::memcpy(s.read_table, read_page_table, sizeof s.read_table);
     std::memcpy(s.write_table, write_page_table, sizeof s.write_table);
-    uint8_t latches[8] = {special_paging, scorpion_rom_index, profi_bank_slot, port_1ffd, port_dffd, port_eff7, line_attribute_mode, nmi_request};
-    std::memcpy(s.latches, latches, 8);
+    uint8_t latches[10] = {special_paging, scorpion_rom_index, profi_bank_slot, port_1ffd, port_dffd,
+                           port_eff7,      line_attribute_mode, nmi_request,  kay_rom_bit, kay_rom_select};
+    std::memcpy(s.latches, latches, 10);
     s.value_7ffd = port_7ffd;
     return s;
 }
@@ -264,6 +264,8 @@ TEST_F(Z80SnapshotTest, OwnLayoutRoundTripsOnTheLargerModels) {
             port_eff7 = 0x56;
             line_attribute_mode = 1;
             nmi_request = 1;
+            kay_rom_bit = 2;
+            kay_rom_select = 4;
             port_7ffd = 0x17;
             trdos_active = 1;
             psg_selected_register = 7;
@@ -282,6 +284,7 @@ TEST_F(Z80SnapshotTest, OwnLayoutRoundTripsOnTheLargerModels) {
             profi_bank_slot = 3;
             port_1ffd = port_dffd = port_eff7 = 0;
             line_attribute_mode = nmi_request = 0;
+            kay_rom_bit = kay_rom_select = 0;
             port_7ffd = 0;
             trdos_active = 0;
             psg_port_regs[7] = 0;
