@@ -33,9 +33,9 @@ struct GsPorts {
     uint8_t gs_input_data;
     uint8_t gs_output_data;
     uint8_t gs_status;
-    uint8_t spare_a;
+    uint8_t reserved0;
     uint8_t gs_volumes[4];
-    uint8_t spare_b[2];
+    uint8_t reserved1[2];
 };
 static_assert(sizeof(GsPorts) == 12);
 
