@@ -8,13 +8,14 @@
 #include "cpu/registers.h"
 #include "frontend/fatal_error.h"
 #include "frontend/files.h"
-#include "frontend/menus.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/paging.h"
 #include "machine/ports.h"
 #include "machine/ula.h"
 #include "media/media_io.h"
+
+std::string saved_file_name;
 
 namespace {
 

@@ -14,6 +14,10 @@ constexpr uint32_t ACH_SIZE = 65792;
 constexpr uint32_t PRG_SIZE = 49408;
 constexpr uint32_t SP_SIZE = 49190;
 
+// The name confirmed in the save dialog, without its directory: the PRG
+// writer takes the program name from it.
+extern std::string saved_file_name;
+
 void load_sna(const std::string& path);
 void load_sna_48k(const std::string& path);
 void load_sna_128k(const std::string& path, uint32_t size);

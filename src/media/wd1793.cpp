@@ -447,6 +447,8 @@ void write_beta_system(uint8_t value) {
 
 uint8_t read_beta_system() { return wd1793.system; }
 
+bool selected_drive_present() { return disk_in_drive(); }
+
 void reset_wd1793() {
     wd1793.status_zero_once = 0;
     index_pulse_counter = 0;

@@ -44,6 +44,8 @@ uint8_t read_wd1793_data();
 void write_beta_system(uint8_t value);
 uint8_t read_beta_system();
 void reset_wd1793();
+// The drive selected in the controller holds a disk image.
+bool selected_drive_present();
 void init_beta_unit();
 
 // Writes (on) or removes (off) the RET patches at 0x3E01 and 0x3F38 of every

@@ -4,7 +4,6 @@
 
 #include "cpu/memory.h"
 #include "cpu/registers.h"
-#include "frontend/menus.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/paging.h"
