@@ -215,6 +215,9 @@ TEST_F(Wd1793Test, SystemRegisterStoresTheSideForThePreviousDrive) {
     EXPECT_EQ(wd1793.side_select[0], 1);
     EXPECT_EQ(wd1793.side_select[1], 0);
     EXPECT_EQ(wd1793.drive, 1);
+    EXPECT_TRUE(selected_drive_present());
+    write_beta_system(0x3E);
+    EXPECT_FALSE(selected_drive_present());
     wd1793.track = 9;
     wd1793.sector = 9;
     write_beta_system(0x19);  // reset line low
