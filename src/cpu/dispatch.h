@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "cpu/memory.h"
+#include "cpu/registers.h"
+
 using OpcodeHandler = void (*)();
 using IndexedHandler = void (*)(uint32_t address);  // DD CB / FD CB: gets IX+d or IY+d
 
@@ -18,5 +21,24 @@ extern IndexedHandler ddcb_exact_table[256];
 // may be called again to start over.
 void build_dispatch_tables();
 
-// An ED instruction without a function: 8 T-states, PC + 2, two M1 cycles.
+// One instruction at pc: a shift, a mask, two loads and the call.
+inline void execute_instruction() {
+    uint32_t pc = cpu.pc;
+    opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
+}
+
+// Handlers that start-up writes into the tables by model and setting.
+void exec_ei();                  // base FB
+void exec_ld_l_hl_scorpion();    // base 6E on the Scorpion with a ROM above 64 KB
+void exec_out_n_a_alt();         // base D3 with BC_ONLY_1FFD (Scorpion, KAY-1024)
+void exec_ld_a_i_alt();          // ED 57 outside the Sinclair family
+void exec_ld_a_r_pentagon();     // ED 5F outside the Sinclair family
+void exec_out_c_ff();            // ED 71 with Z84
+void exec_out_c_0();             // ED 71 as built
+// The 8-T-state, two-byte ED no-op; the ED F9, FA and FB traps end with it.
 void exec_ed_nop();
+void exec_halt();
+
+// The Scorpion's ROM-set switch of LD L,(HL) at 0xE4B4.
+extern uint32_t scorpion_rom_set;  // 0, 63, 68 or 73; the machine reset clears it
+void select_scorpion_rom_set();

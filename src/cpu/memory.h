@@ -20,8 +20,10 @@ using PageTable = uint32_t[32];
 extern PageTable read_page_table;
 extern PageTable write_page_table;
 
+// bank 0-3, page 0-85 (not checked: callers pass valid pages).
 void map_read_bank(uint8_t bank, uint8_t page);
 void map_write_bank(uint8_t bank, uint8_t page);
+// offset: the byte offset of a page start in `memory`.
 void map_read_bank0(uint32_t offset);
 void map_write_bank0(uint32_t offset);
 void reset_memory_map_16k();
@@ -43,4 +45,32 @@ inline uint16_t read_word(uint32_t address) {
 inline void write_word(uint32_t address, uint16_t value) {
     write_byte(address, uint8_t(value));
     write_byte(address + 1, uint8_t(value >> 8));
+}
+
+// Handler form: the same accesses; the word forms look the block up once
+// when both bytes share a 2 KB block. Addresses wrap at 0xFFFF.
+inline uint32_t load_byte(uint32_t address) {
+    address &= 0xFFFF;
+    return memory[read_page_table[address >> 11] + (address & 0x7FF)];
+}
+inline void store_byte(uint32_t address, uint32_t value) {
+    address &= 0xFFFF;
+    memory[write_page_table[address >> 11] + (address & 0x7FF)] = uint8_t(value);
+}
+inline uint32_t load_word(uint32_t address) {
+    address &= 0xFFFF;
+    if ((address & 0x7FF) == 0x7FF) return load_byte(address) | (load_byte(address + 1) << 8);
+    const uint8_t* p = &memory[read_page_table[address >> 11] + (address & 0x7FF)];
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+}
+inline void store_word(uint32_t address, uint32_t value) {
+    address &= 0xFFFF;
+    if ((address & 0x7FF) == 0x7FF) {
+        store_byte(address, value);
+        store_byte(address + 1, value >> 8);
+        return;
+    }
+    uint8_t* p = &memory[write_page_table[address >> 11] + (address & 0x7FF)];
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
 }

@@ -23,5 +23,13 @@ constexpr int32_t INT_TSTATES_IM0 = 12;
 constexpr int32_t INT_TSTATES_IM1 = 13;
 constexpr int32_t INT_TSTATES_IM2 = 19;
 
+// Takes a pending maskable interrupt (the loops decide when); "EI found" is
+// fatal when called while int_inhibit is set.
 void accept_interrupt();
+// Folds m1_count into cpu.r (bit 7 kept); nothing when the count is 0.
 void update_r_register();
+// R as the program would read it now, without folding.
+inline uint8_t current_r() { return uint8_t((cpu.r & 0x80) | ((cpu.r + m1_count) & 0x7F)); }
+// pc := word at sp, sp += 2; nothing else (RETN, RETI).
+void pop_pc();
+void pop_pc_reti();

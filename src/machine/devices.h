@@ -7,6 +7,8 @@
 #include "frontend/settings.h"
 
 extern uint8_t cmos_ram[64];
+// 1 while turbo mode runs the CPU turbo_factor times faster.
+extern uint8_t turbo_active;
 // The cmos.dat the ROM-set loader read; empty when the model has none.
 extern std::string cmos_file_path;
 

@@ -16,3 +16,7 @@ extern uint8_t exit_requested;
 extern uint16_t index_pulse_counter;
 extern uint16_t index_pulse_period;
 extern uint16_t index_pulse_width;
+// A TR-DOS or snapshot boot waits for the next line event (or HALT).
+extern uint8_t trdos_boot_pending;
+// The output line the next line event draws (0-479; 480 when the frame is drawn).
+extern uint32_t line_index;

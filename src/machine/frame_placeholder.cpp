@@ -8,3 +8,6 @@ uint8_t exit_requested = 0;
 uint16_t index_pulse_counter;
 uint16_t index_pulse_period = 300;
 uint16_t index_pulse_width = 5;
+
+uint8_t trdos_boot_pending = 0;
+uint32_t line_index = 0;

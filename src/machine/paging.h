@@ -14,7 +14,7 @@ extern uint8_t pentagon_bank_bits;
 extern uint8_t kay_ram_bits;
 
 // ROM selection and the models' extra latches.
-extern uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index, scorpion_rom_set;
+extern uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
 extern uint8_t kay_rom_select, kay_rom_bit;
 extern uint8_t profi_bank_slot;
 extern uint8_t plus3_rom_high;

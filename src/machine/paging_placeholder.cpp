@@ -1,7 +1,7 @@
 // Stands in until the paging ports are built.
 #include "machine/paging.h"
 
-uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index, scorpion_rom_set;
+uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
 uint8_t kay_rom_select, kay_rom_bit;
 uint8_t profi_bank_slot = 3;
 uint8_t plus3_rom_high;

@@ -5,3 +5,4 @@ uint8_t romdisk_present = 0;
 
 void load_rom_set(const std::string&, const std::string&) {}
 void load_romdisk() {}
+uint32_t scorpion_rom_kb = 0;

@@ -10,3 +10,5 @@ extern uint8_t palette_red[256], palette_green[256], palette_blue[256];
 
 // 1: attributes follow the pixel line (offset 0x2000).
 extern uint8_t line_attribute_mode;
+// Draws output line line_index into the render target.
+extern void (*line_renderer)();

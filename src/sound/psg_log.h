@@ -28,6 +28,7 @@ void append_psg_log_record(uint8_t reg, uint8_t value, uint32_t tstate);
 // Frame end: the pending records and the frame marker.
 void flush_psg_log_frame();
 
-// ED F9 and ED FA with PSGTRAP on.
+// The ED F9 and ED FA traps (with PSGTRAP): start a recording into
+// "dump.psg", or end it and request the exit; both end as the ED no-op.
 void start_psg_log_trap();
 void stop_psg_log_trap();

@@ -1,0 +1,163 @@
+// Building blocks of the opcode handlers (internal to cpu/). Every handler
+// is an instantiation of a family template whose registers, T-states,
+// length and cost-table index are template constants, so each table entry
+// is straight-line code.
+#pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "cpu/dispatch.h"
+#include "cpu/flags.h"
+#include "cpu/memory.h"
+#include "cpu/registers.h"
+#include "sound/gs/gs_timebase.h"
+
+static_assert(std::endian::native == std::endian::little, "register slots are addressed by byte");
+
+namespace z80 {
+
+// 8-bit operands in the CB/ALU field order, then the index halves and F.
+enum R8 : int { RB = 0, RC, RD, RE, RH, RL, RM, RA, RIXH, RIXL, RIYH, RIYL, RF };
+// Pairs in the PUSH/POP order plus SP and the index registers.
+enum R16 : int { PBC = 0, PDE, PHL, PSP, PAF, PIX, PIY };
+
+inline uint8_t* slot_bytes(uint32_t& slot) { return reinterpret_cast<uint8_t*>(&slot); }
+
+template <int R>
+inline uint8_t& r8() {
+    static_assert(R != RM, "memory operand has no register");
+    if constexpr (R == RB) return slot_bytes(cpu.bc)[1];
+    else if constexpr (R == RC) return slot_bytes(cpu.bc)[0];
+    else if constexpr (R == RD) return slot_bytes(cpu.de)[1];
+    else if constexpr (R == RE) return slot_bytes(cpu.de)[0];
+    else if constexpr (R == RH) return slot_bytes(cpu.hl)[1];
+    else if constexpr (R == RL) return slot_bytes(cpu.hl)[0];
+    else if constexpr (R == RA) return slot_bytes(cpu.af)[0];
+    else if constexpr (R == RF) return slot_bytes(cpu.af)[1];
+    else if constexpr (R == RIXH) return slot_bytes(cpu.ix)[1];
+    else if constexpr (R == RIXL) return slot_bytes(cpu.ix)[0];
+    else if constexpr (R == RIYH) return slot_bytes(cpu.iy)[1];
+    else return slot_bytes(cpu.iy)[0];
+}
+inline uint8_t& reg_a() { return r8<RA>(); }
+inline uint8_t& reg_f() { return r8<RF>(); }
+
+template <int P>
+inline uint32_t& r16() {
+    static_assert(P != PAF, "AF is not a plain pair slot");
+    if constexpr (P == PBC) return cpu.bc;
+    else if constexpr (P == PDE) return cpu.de;
+    else if constexpr (P == PHL) return cpu.hl;
+    else if constexpr (P == PSP) return cpu.sp;
+    else if constexpr (P == PIX) return cpu.ix;
+    else return cpu.iy;
+}
+// The high and low halves of HL, IX or IY.
+template <int P> constexpr int high_of() { return P == PIX ? RIXH : P == PIY ? RIYH : RH; }
+template <int P> constexpr int low_of() { return P == PIX ? RIXL : P == PIY ? RIYL : RL; }
+
+// A and F together: the word of bytes 0-1 of the af slot.
+inline void set_af_word(uint32_t word) {
+    slot_bytes(cpu.af)[0] = uint8_t(word);
+    slot_bytes(cpu.af)[1] = uint8_t(word >> 8);
+}
+
+template <uint32_t T>
+inline void add_time() {
+    static_assert(T < 256);
+    cpu.tstates += int32_t(T);
+    charge_gs_budget(gs_cost_table[T]);
+}
+// The bookkeeping every handler does: M1 cycles, pc step, T-states, cost.
+template <uint32_t T, uint32_t Length, uint32_t M1>
+inline void finish() {
+    m1_count += M1;
+    cpu.pc = (cpu.pc + Length) & 0xFFFF;
+    add_time<T>();
+}
+
+inline uint32_t operand_byte(uint32_t offset) { return load_byte(cpu.pc + offset); }
+inline uint32_t operand_word(uint32_t offset) { return load_word(cpu.pc + offset); }
+inline uint32_t displaced(uint32_t base, uint32_t d) { return (base + uint32_t(int32_t(int8_t(d)))) & 0xFFFF; }
+
+// The byte that the write page table maps at an address, changed in place.
+inline uint8_t& write_side_byte(uint32_t address) {
+    address &= 0xFFFF;
+    return memory[write_page_table[address >> 11] + (address & 0x7FF)];
+}
+
+enum AluOp : int { ALU_ADD = 0, ALU_ADC, ALU_SUB, ALU_SBC, ALU_AND, ALU_XOR, ALU_OR, ALU_CP };
+template <int OP>
+inline void alu(uint32_t v) {
+    uint32_t i = reg_a() | (v << 8);
+    if constexpr (OP == ALU_ADD) set_af_word(add_table[i]);
+    else if constexpr (OP == ALU_ADC) set_af_word(adc_table[((reg_f() & FLAG_C) << 16) | i]);
+    else if constexpr (OP == ALU_SUB) set_af_word(sub_table[i]);
+    else if constexpr (OP == ALU_SBC) set_af_word(sbc_table[((reg_f() & FLAG_C) << 16) | i]);
+    // The logical operations take their flags from the 256-byte table: the
+    // same entries as and_table, xor_table and or_table, without a 128 KB
+    // table's cache misses.
+    else if constexpr (OP == ALU_AND) {
+        uint32_t r = reg_a() & v;
+        set_af_word(r | uint32_t(sz53p_flags[r] | FLAG_H) << 8);
+    } else if constexpr (OP == ALU_XOR) {
+        uint32_t r = (reg_a() ^ v) & 0xFF;
+        set_af_word(r | uint32_t(sz53p_flags[r]) << 8);
+    } else if constexpr (OP == ALU_OR) {
+        uint32_t r = (reg_a() | v) & 0xFF;
+        set_af_word(r | uint32_t(sz53p_flags[r]) << 8);
+    }
+    else reg_f() = cp_flags[i];
+}
+
+// Condition codes in opcode order: NZ Z NC C PO PE P M.
+template <int CC>
+inline bool condition() {
+    uint32_t f = reg_f();
+    if constexpr (CC == 0) return !(f & FLAG_Z);
+    else if constexpr (CC == 1) return f & FLAG_Z;
+    else if constexpr (CC == 2) return !(f & FLAG_C);
+    else if constexpr (CC == 3) return f & FLAG_C;
+    else if constexpr (CC == 4) return !(f & FLAG_PV);
+    else if constexpr (CC == 5) return f & FLAG_PV;
+    else if constexpr (CC == 6) return !(f & FLAG_S);
+    else return f & FLAG_S;
+}
+
+// Rotates and shifts of the CB families, by operation field.
+template <int KIND>
+inline uint32_t shift_index(uint32_t v) {
+    if constexpr (KIND == 2 || KIND == 3) return v | ((reg_f() & FLAG_C) << 8);
+    else return v;
+}
+template <int KIND>
+inline const uint8_t* shift_table() {
+    if constexpr (KIND == 0) return rlc_table.data();
+    else if constexpr (KIND == 1) return rrc_table.data();
+    else if constexpr (KIND == 2) return rl_table.data();
+    else if constexpr (KIND == 3) return rr_table.data();
+    else if constexpr (KIND == 4) return sla_table.data();
+    else if constexpr (KIND == 5) return sra_table.data();
+    else if constexpr (KIND == 6) return sll_table.data();
+    else return srl_table.data();
+}
+template <int KIND> constexpr uint32_t shift_half() { return (KIND == 2 || KIND == 3) ? 512 : 256; }
+// New F into the af slot, result returned.
+template <int KIND>
+inline uint32_t shift_value(uint32_t v) {
+    uint32_t i = shift_index<KIND>(v);
+    const uint8_t* t = shift_table<KIND>();
+    reg_f() = t[i];
+    return t[shift_half<KIND>() + i];
+}
+
+uint32_t adc_hl(uint32_t v);  // returns HL + v + C and sets F
+void sbc_hl(uint32_t v);      // HL := HL - v - C and sets F
+
+void fill_base_table();
+void fill_cb_table();
+void fill_ed_table();
+void fill_index_tables();
+
+}  // namespace z80

@@ -1,0 +1,134 @@
+// CB-prefixed instructions and the indexed DD CB / FD CB ones.
+#include <array>
+#include <utility>
+
+#include "cpu/core.h"
+
+OpcodeHandler cb_opcode_table[256];
+IndexedHandler ddcb_opcode_table[256];
+IndexedHandler ddcb_exact_table[256];
+
+namespace z80 {
+
+template <int KIND, int R>
+void exec_cb_rotate() {
+    if constexpr (R == RM) {
+        finish<15, 2, 2>();
+        store_byte(cpu.hl, shift_value<KIND>(load_byte(cpu.hl)));
+    } else {
+        finish<8, 2, 2>();
+        r8<R>() = uint8_t(shift_value<KIND>(r8<R>()));
+    }
+}
+template <int N, int R>
+void exec_cb_bit() {
+    if constexpr (R == RM) {
+        finish<12, 2, 2>();
+        uint32_t v = load_byte(cpu.hl);
+        reg_f() = uint8_t((reg_f() & FLAG_C) | (bit_flags[N][v] & 0xD7) | ((memptr >> 8) & 0x28));
+    } else {
+        finish<8, 2, 2>();
+        reg_f() = uint8_t((reg_f() & FLAG_C) | bit_flags[N][r8<R>()]);
+    }
+}
+// RES and SET on (HL) change the write side's byte in place.
+template <int N, int R>
+void exec_cb_res() {
+    if constexpr (R == RM) {
+        finish<15, 2, 2>();
+        write_side_byte(cpu.hl) &= uint8_t(~(1u << N));
+    } else {
+        finish<8, 2, 2>();
+        r8<R>() &= uint8_t(~(1u << N));
+    }
+}
+template <int N, int R>
+void exec_cb_set() {
+    if constexpr (R == RM) {
+        finish<15, 2, 2>();
+        write_side_byte(cpu.hl) |= uint8_t(1u << N);
+    } else {
+        finish<8, 2, 2>();
+        r8<R>() |= uint8_t(1u << N);
+    }
+}
+
+template <uint32_t OP>
+constexpr OpcodeHandler cb_handler() {
+    constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
+    if constexpr (x == 0) return exec_cb_rotate<y, z>;
+    else if constexpr (x == 1) return exec_cb_bit<y, z>;
+    else if constexpr (x == 2) return exec_cb_res<y, z>;
+    else return exec_cb_set<y, z>;
+}
+
+// The indexed forms: the whole count first, then the work; a copy column
+// other than 6 also receives the result (H and L of hl, not index halves).
+// The store goes through a template parameter so that the contended twin
+// of each handler is the same code with another store.
+using StoreFn = void (*)(uint32_t, uint32_t);
+
+template <int R>
+inline void copy_result(uint32_t r) {
+    if constexpr (R != RM) r8<R>() = uint8_t(r);
+}
+template <int KIND, int R, StoreFn STORE>
+void exec_ddcb_rotate(uint32_t ea) {
+    add_time<23>();
+    uint32_t r = shift_value<KIND>(load_byte(ea));
+    copy_result<R>(r);
+    STORE(ea, r);
+}
+template <int N>
+void exec_ddcb_bit(uint32_t ea) {
+    add_time<20>();
+    uint32_t v = load_byte(ea);
+    reg_f() = uint8_t((reg_f() & FLAG_C) | (bit_flags[N][v] & 0xD7) | ((memptr >> 8) & 0x28));
+}
+template <int N, int R, StoreFn STORE>
+void exec_ddcb_res(uint32_t ea) {
+    add_time<23>();
+    uint32_t r = load_byte(ea) & ~(1u << N);
+    copy_result<R>(r);
+    STORE(ea, r);
+}
+template <int N, int R, StoreFn STORE>
+void exec_ddcb_set(uint32_t ea) {
+    add_time<23>();
+    uint32_t r = load_byte(ea) | (1u << N);
+    copy_result<R>(r);
+    STORE(ea, r);
+}
+
+inline void plain_store(uint32_t address, uint32_t value) { store_byte(address, value); }
+
+template <uint32_t OP, StoreFn STORE>
+constexpr IndexedHandler ddcb_handler() {
+    constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
+    if constexpr (x == 0) return exec_ddcb_rotate<y, z, STORE>;
+    else if constexpr (x == 1) return exec_ddcb_bit<y>;
+    else if constexpr (x == 2) return exec_ddcb_res<y, z, STORE>;
+    else return exec_ddcb_set<y, z, STORE>;
+}
+
+template <std::size_t... I>
+constexpr std::array<OpcodeHandler, 256> make_cb_table(std::index_sequence<I...>) {
+    return {cb_handler<I>()...};
+}
+template <StoreFn STORE, std::size_t... I>
+constexpr std::array<IndexedHandler, 256> make_ddcb_table(std::index_sequence<I...>) {
+    return {ddcb_handler<I, STORE>()...};
+}
+constexpr auto cb_handlers = make_cb_table(std::make_index_sequence<256>());
+constexpr auto ddcb_handlers = make_ddcb_table<plain_store>(std::make_index_sequence<256>());
+
+void fill_cb_table() {
+    for (int i = 0; i < 256; i++) {
+        cb_opcode_table[i] = cb_handlers[i];
+        ddcb_opcode_table[i] = ddcb_handlers[i];
+        // The exact set takes its contended store with the exact-timing work.
+        ddcb_exact_table[i] = ddcb_handlers[i];
+    }
+}
+
+}  // namespace z80

@@ -1,0 +1,328 @@
+// ED-prefixed instructions.
+#include <array>
+#include <utility>
+
+#include "cpu/core.h"
+#include "machine/machine_state.h"
+#include "machine/ports.h"
+#include "media/z80_snapshot.h"
+
+OpcodeHandler ed_opcode_table[256];
+
+namespace z80 {
+
+uint32_t adc_hl(uint32_t v) {
+    uint32_t hl = cpu.hl, c = reg_f() & FLAG_C;
+    uint32_t sum = hl + v + c;
+    uint32_t r = sum & 0xFFFF;
+    uint32_t f = ((r >> 8) & 0xA8) | (r == 0 ? FLAG_Z : 0) | (sum > 0xFFFF ? FLAG_C : 0);
+    if ((hl & 0x0FFF) + (v & 0x0FFF) + c > 0x0FFF) f |= FLAG_H;
+    if ((~(hl ^ v) & (hl ^ r) & 0x8000) != 0) f |= FLAG_PV;
+    reg_f() = uint8_t(f);
+    return r;
+}
+void sbc_hl(uint32_t v) {
+    uint32_t hl = cpu.hl, c = reg_f() & FLAG_C;
+    uint32_t r = (hl - v - c) & 0xFFFF;
+    uint32_t f = ((r >> 8) & 0xA8) | (r == 0 ? FLAG_Z : 0) | FLAG_N | (hl < v + c ? FLAG_C : 0);
+    if ((hl & 0x0FFF) < (v & 0x0FFF) + c) f |= FLAG_H;
+    if (((hl ^ v) & (hl ^ r) & 0x8000) != 0) f |= FLAG_PV;
+    reg_f() = uint8_t(f);
+    cpu.hl = r;
+}
+
+template <int R>
+void exec_in_r_c() {
+    uint32_t bc = cpu.bc;
+    uint8_t v = read_port(uint16_t(bc));
+    memptr = (bc + 1) & 0xFFFF;
+    if constexpr (R != RM) r8<R>() = v;
+    reg_f() = uint8_t((reg_f() & FLAG_C) | sz53p_flags[v]);
+    finish<12, 2, 2>();
+}
+template <int R>
+void exec_out_c_r() {
+    uint32_t bc = cpu.bc;
+    write_port(uint16_t(bc), R == RM ? 0 : r8<R == RM ? RA : R>());
+    memptr = (bc + 1) & 0xFFFF;
+    finish<12, 2, 2>();
+}
+template <int P>
+void exec_sbc_hl_rr() {
+    memptr = (cpu.hl + 1) & 0xFFFF;
+    sbc_hl(r16<P>());
+    finish<15, 2, 2>();
+}
+template <int P>
+void exec_adc_hl_rr() {
+    memptr = (cpu.hl + 1) & 0xFFFF;
+    cpu.hl = adc_hl(r16<P>());
+    finish<15, 2, 2>();
+}
+template <int P>
+void exec_ld_nn_rr() {
+    uint32_t nn = operand_word(2);
+    store_word(nn, r16<P>());
+    memptr = (nn + 1) & 0xFFFF;
+    finish<20, 4, 2>();
+}
+template <int P>
+void exec_ld_rr_at_nn() {
+    uint32_t nn = operand_word(2);
+    r16<P>() = load_word(nn);
+    memptr = (nn + 1) & 0xFFFF;
+    finish<20, 4, 2>();
+}
+void exec_neg() {
+    set_af_word(neg_table[reg_a()]);
+    finish<8, 2, 2>();
+}
+void exec_retn() {
+    pop_pc();
+    cpu.iff1 = cpu.iff2;
+    memptr = cpu.pc;
+    m1_count += 2;
+    add_time<14>();
+}
+void exec_reti() {
+    pop_pc_reti();
+    cpu.iff1 = cpu.iff2;
+    memptr = cpu.pc;
+    m1_count += 2;
+    add_time<14>();
+}
+template <uint8_t MODE>
+void exec_im() {
+    cpu.im = MODE;
+    finish<8, 2, 2>();
+}
+void exec_ld_i_a() {
+    cpu.i = reg_a();
+    finish<9, 2, 2>();
+}
+void exec_ld_r_a() {
+    cpu.r = reg_a();
+    m1_count = 0;
+    cpu.pc = (cpu.pc + 2) & 0xFFFF;
+    add_time<9>();
+}
+// P/V reads iff2 except inside the interrupt window's edges.
+inline void set_transfer_flags() {
+    uint32_t a = reg_a();
+    uint32_t t = uint32_t(cpu.tstates);
+    bool pv = cpu.iff2 && t >= uint32_t(INT_PULSE_TSTATES) && t < frame_length;
+    reg_f() = uint8_t((reg_f() & FLAG_C) | sz53_flags[a] | (pv ? FLAG_PV : 0));
+}
+inline void do_ld_a_i() {
+    finish<9, 2, 2>();
+    reg_a() = uint8_t(cpu.i);
+    set_transfer_flags();
+}
+inline void do_ld_a_r() {
+    finish<9, 2, 2>();
+    update_r_register();
+    reg_a() = uint8_t(cpu.r);
+    set_transfer_flags();
+}
+void exec_ld_a_i() { do_ld_a_i(); }
+void exec_ld_a_r() { do_ld_a_r(); }
+void exec_rrd() {
+    uint32_t hl = cpu.hl, m = load_byte(hl), a = reg_a();
+    store_byte(hl, ((a & 0x0F) << 4) | (m >> 4));
+    a = (a & 0xF0) | (m & 0x0F);
+    reg_a() = uint8_t(a);
+    reg_f() = uint8_t((reg_f() & FLAG_C) | sz53p_flags[a]);
+    memptr = (hl + 1) & 0xFFFF;
+    finish<18, 2, 2>();
+}
+void exec_rld() {
+    uint32_t hl = cpu.hl, m = load_byte(hl), a = reg_a();
+    store_byte(hl, ((m & 0x0F) << 4) | (a & 0x0F));
+    a = (a & 0xF0) | (m >> 4);
+    reg_a() = uint8_t(a);
+    reg_f() = uint8_t((reg_f() & FLAG_C) | sz53p_flags[a]);
+    memptr = (hl + 1) & 0xFFFF;
+    finish<18, 2, 2>();
+}
+
+// Block instructions: DIR is +1 or -1; a repeating step leaves pc on ED.
+template <int DIR>
+inline uint32_t block_move() {
+    uint32_t v = read_byte(cpu.hl);
+    write_byte(cpu.de, uint8_t(v));
+    cpu.hl = (cpu.hl + uint32_t(DIR)) & 0xFFFF;
+    cpu.de = (cpu.de + uint32_t(DIR)) & 0xFFFF;
+    cpu.bc = (cpu.bc - 1) & 0xFFFF;
+    uint32_t n = (v + reg_a()) & 0xFF;
+    return (n & FLAG_3) | ((n & 0x02) << 4);
+}
+template <int DIR>
+void exec_ldi() {
+    uint32_t f53 = block_move<DIR>();
+    reg_f() = uint8_t((reg_f() & 0xC1) | f53 | (cpu.bc != 0 ? FLAG_PV : 0));
+    finish<16, 2, 2>();
+}
+template <int DIR>
+void exec_ldir() {
+    if (cpu.bc != 1) memptr = (cpu.pc + 1) & 0xFFFF;
+    uint32_t f53 = block_move<DIR>();
+    // P/V stays 0 on a repeating step too.
+    reg_f() = uint8_t((reg_f() & 0xC1) | f53);
+    m1_count += 2;
+    charge_gs_budget(gs_cost_table[21]);
+    if (cpu.bc == 0) {
+        credit_gs_budget(gs_cost_table[5]);
+        cpu.tstates += 16;
+        cpu.pc = (cpu.pc + 2) & 0xFFFF;
+    } else {
+        cpu.tstates += 21;
+    }
+}
+template <int DIR>
+inline uint32_t block_compare(uint32_t v) {
+    uint32_t a = reg_a();
+    uint32_t r = (a - v) & 0xFF;
+    uint32_t h = (a & 0x0F) < (v & 0x0F) ? FLAG_H : 0;
+    uint32_t n = (r - (h >> 4)) & 0xFF;
+    cpu.hl = (cpu.hl + uint32_t(DIR)) & 0xFFFF;
+    cpu.bc = (cpu.bc - 1) & 0xFFFF;
+    return (reg_f() & FLAG_C) | FLAG_N | (r & FLAG_S) | (r == 0 ? FLAG_Z : 0) | h | (n & FLAG_3) |
+           ((n & 0x02) << 4);
+}
+template <int DIR>
+void exec_cpi() {
+    uint32_t v = read_byte(cpu.hl);
+    memptr = (memptr + uint32_t(DIR)) & 0xFFFF;
+    uint32_t f = block_compare<DIR>(v);
+    reg_f() = uint8_t(f | (cpu.bc != 0 ? FLAG_PV : 0));
+    finish<16, 2, 2>();
+}
+template <int DIR>
+void exec_cpir() {
+    uint32_t v = read_byte(cpu.hl);
+    if (v == reg_a() || cpu.bc == 1) memptr = (memptr + uint32_t(DIR)) & 0xFFFF;
+    else memptr = (cpu.pc + 1) & 0xFFFF;
+    uint32_t f = block_compare<DIR>(v);
+    if (cpu.bc == 0) {
+        reg_f() = uint8_t(f);
+        finish<16, 2, 2>();
+    } else {
+        reg_f() = uint8_t(f | FLAG_PV);
+        if (f & FLAG_Z) {
+            finish<16, 2, 2>();
+        } else {
+            m1_count += 2;
+            add_time<21>();
+        }
+    }
+}
+template <int DIR>
+inline void set_block_io_flags(uint32_t v) {
+    uint32_t b = r8<RB>(), c = r8<RC>();
+    uint32_t hc = c + v + 1 > 0xFF ? (FLAG_H | FLAG_C) : 0;
+    const auto& term = DIR > 0 ? io_pv_inc_table : io_pv_dec_table;
+    uint32_t pv = (term[(c & 3) * 4 + (v & 3)] ^ io_pv_b_table[b] ^ (c >> 2) ^ (v >> 2)) & 1;
+    reg_f() = uint8_t(s53_flags[b] | (b == 0 ? FLAG_Z : 0) | ((v & 0x80) ? FLAG_N : 0) | hc |
+                      (pv ? FLAG_PV : 0));
+}
+template <int DIR, bool REPEAT>
+void exec_ini() {
+    uint32_t bc = cpu.bc;
+    memptr = (bc + uint32_t(DIR)) & 0xFFFF;
+    uint32_t v = read_port(uint16_t(bc));
+    write_byte(cpu.hl, uint8_t(v));
+    cpu.hl = (cpu.hl + uint32_t(DIR)) & 0xFFFF;
+    r8<RB>() = uint8_t(r8<RB>() - 1);
+    set_block_io_flags<DIR>(v);
+    if (REPEAT && r8<RB>() != 0) {
+        m1_count += 2;
+        add_time<21>();
+    } else {
+        finish<16, 2, 2>();
+    }
+}
+template <int DIR, bool REPEAT>
+void exec_outi() {
+    uint32_t v = read_byte(cpu.hl);
+    r8<RB>() = uint8_t(r8<RB>() - 1);
+    uint32_t bc = cpu.bc;
+    memptr = (bc + uint32_t(DIR)) & 0xFFFF;
+    write_port(uint16_t(bc), uint8_t(v));
+    cpu.hl = (cpu.hl + uint32_t(DIR)) & 0xFFFF;
+    set_block_io_flags<DIR>(v);
+    if (REPEAT && r8<RB>() != 0) {
+        m1_count += 2;
+        add_time<21>();
+    } else {
+        finish<16, 2, 2>();
+    }
+}
+
+template <uint32_t OP>
+constexpr OpcodeHandler ed_handler() {
+    constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
+    if constexpr (x == 1) {
+        if constexpr (z == 0) return exec_in_r_c<y>;
+        else if constexpr (z == 1) {
+            if constexpr (y == 6) return ::exec_out_c_0;
+            else return exec_out_c_r<y>;
+        } else if constexpr (z == 2) {
+            if constexpr (q == 0) return exec_sbc_hl_rr<p>;
+            else return exec_adc_hl_rr<p>;
+        } else if constexpr (z == 3) {
+            if constexpr (q == 0) return exec_ld_nn_rr<p>;
+            else return exec_ld_rr_at_nn<p>;
+        } else if constexpr (z == 4) return exec_neg;
+        else if constexpr (z == 5) {
+            if constexpr (y == 1) return exec_reti;
+            else return exec_retn;
+        } else if constexpr (z == 6) {
+            constexpr uint8_t modes[8] = {0, 0, 1, 2, 0, 0, 1, 2};
+            return exec_im<modes[y]>;
+        } else {
+            constexpr OpcodeHandler ops[8] = {exec_ld_i_a, exec_ld_r_a, exec_ld_a_i, exec_ld_a_r,
+                                              exec_rrd,    exec_rld,    ::exec_ed_nop, ::exec_ed_nop};
+            return ops[y];
+        }
+    } else if constexpr (x == 2 && y >= 4 && z <= 3) {
+        constexpr int dir = (y & 1) ? -1 : 1;
+        constexpr bool repeat = y >= 6;
+        if constexpr (z == 0) {
+            if constexpr (repeat) return exec_ldir<dir>;
+            else return exec_ldi<dir>;
+        } else if constexpr (z == 1) {
+            if constexpr (repeat) return exec_cpir<dir>;
+            else return exec_cpi<dir>;
+        } else if constexpr (z == 2) return exec_ini<dir, repeat>;
+        else return exec_outi<dir, repeat>;
+    } else if constexpr (OP == 0xFB) {
+        return ::trap_slt_level;
+    } else {
+        return ::exec_ed_nop;
+    }
+}
+
+template <std::size_t... I>
+constexpr std::array<OpcodeHandler, 256> make_ed_table(std::index_sequence<I...>) {
+    return {ed_handler<I>()...};
+}
+constexpr auto ed_handlers = make_ed_table(std::make_index_sequence<256>());
+
+void fill_ed_table() {
+    for (int i = 0; i < 256; i++) ed_opcode_table[i] = ed_handlers[i];
+}
+
+}  // namespace z80
+
+using namespace z80;
+
+void exec_ed_nop() { finish<8, 2, 2>(); }
+void exec_out_c_0() { exec_out_c_r<RM>(); }
+void exec_out_c_ff() {
+    uint32_t bc = cpu.bc;
+    write_port(uint16_t(bc), 0xFF);
+    memptr = (bc + 1) & 0xFFFF;
+    finish<12, 2, 2>();
+}
+void exec_ld_a_i_alt() { do_ld_a_i(); }
+void exec_ld_a_r_pentagon() { do_ld_a_r(); }
