@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
 #include "frontend/settings.h"
@@ -448,4 +449,23 @@ TEST_F(Z80SnapshotTest, SltSavedOverItselfKeepsItsLevels) {
     slt_path = dir.file("gone.slt");
     EXPECT_THROW(save_z80(dir.file("x.slt"), true), FatalError);
     EXPECT_FALSE(file_exists(dir.file("x.slt")));
+}
+
+TEST_F(Z80SnapshotTest, EdFbInstructionLoadsTheLevel) {
+    build_dispatch_tables();
+    if (!opcode_table[0]) GTEST_SKIP() << "skipped: Z80 core not built yet";
+    std::string path = dir.file("game.slt");
+    write_file_bytes(path, make_slt({{4, {0x5A, 0xED, 0xED, 0x03, 0xA5}}}));
+    slt_loaded = 1;
+    slt_path = path;
+    load_z80(path);
+    map_standard_pages(0);
+    write_byte(0x8000, 0xED);
+    write_byte(0x8001, 0xFB);
+    request_level(4, 0xC000);
+    cpu.tstates = 0;
+    opcode_table[read_byte(cpu.pc)]();
+    EXPECT_EQ(cpu.pc, 0x8002u);
+    EXPECT_EQ(cpu.tstates, 8);
+    EXPECT_EQ(Bytes(memory, memory + 5), (Bytes{0x5A, 0xA5, 0xA5, 0xA5, 0}));
 }
