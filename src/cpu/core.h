@@ -8,9 +8,11 @@
 #include <cstdint>
 
 #include "cpu/dispatch.h"
+#include "cpu/exact.h"
 #include "cpu/flags.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
+#include "machine/ports.h"
 #include "sound/gs/gs_timebase.h"
 
 static_assert(std::endian::native == std::endian::little, "register slots are addressed by byte");
@@ -86,6 +88,84 @@ inline uint8_t& write_side_byte(uint32_t address) {
     address &= 0xFFFF;
     return memory[write_page_table[address >> 11] + (address & 0x7FF)];
 }
+
+// Where a handler's accesses fall among its T-states. A family written
+// against this interface gives the plain handler and its exact twin from
+// one body. Plain: the whole count is added at the end (ports see the
+// instruction's start), memory goes through the handler routines. Exact:
+// each access is preceded by the T-states the Z80 has spent up to the end
+// of its cycle, memory goes through the contended accessors, and the end
+// adds what is left. Counts are template constants; `Spent` is what the
+// exact form has already added by the time it finishes.
+struct PlainTiming {
+    static constexpr bool exact = false;
+    template <uint32_t N> static void wait() {}
+    static uint32_t load(uint32_t a) { return load_byte(a); }
+    static void store(uint32_t a, uint32_t v) { store_byte(a, v); }
+    template <uint32_t N> static uint32_t read(uint32_t a) { return load_byte(a); }
+    template <uint32_t N1, uint32_t N2> static uint32_t read_word(uint32_t a) { return load_word(a); }
+    template <uint32_t N> static void write(uint32_t a, uint32_t v) { store_byte(a, v); }
+    // Low byte at a first.
+    template <uint32_t N1, uint32_t N2> static void write_word(uint32_t a, uint32_t v) { store_word(a, v); }
+    // High byte at a + 1 first (the stack order).
+    template <uint32_t N1, uint32_t N2> static void push_word(uint32_t a, uint32_t v) { store_word(a, v); }
+    // Read-modify-write of a byte whose old value (read side) is `old`: the
+    // plain form changes the write side's byte from its own value.
+    template <uint32_t N, class F> static void update(uint32_t a, uint32_t, F f) {
+        uint8_t& b = write_side_byte(a);
+        b = uint8_t(f(b));
+    }
+    template <uint32_t N> static void out(uint32_t port, uint32_t v) { write_port(uint16_t(port), uint8_t(v)); }
+    template <uint32_t T, uint32_t Spent> static void add_rest() { cpu.tstates += int32_t(T); }
+    template <uint32_t T, uint32_t Spent> static void done() { add_time<T>(); }
+    template <uint32_t T, uint32_t Length, uint32_t M1, uint32_t Spent> static void finish() {
+        ::z80::finish<T, Length, M1>();
+    }
+};
+struct ExactTiming {
+    static constexpr bool exact = true;
+    template <uint32_t N> static void wait() { cpu.tstates += int32_t(N); }
+    static uint32_t load(uint32_t a) { return load_byte_contended(a); }
+    static void store(uint32_t a, uint32_t v) { store_byte_contended(a, v); }
+    template <uint32_t N> static uint32_t read(uint32_t a) {
+        wait<N>();
+        return load_byte_contended(a);
+    }
+    template <uint32_t N1, uint32_t N2> static uint32_t read_word(uint32_t a) {
+        uint32_t low = read<N1>(a);
+        return low | (read<N2>(a + 1) << 8);
+    }
+    template <uint32_t N> static void write(uint32_t a, uint32_t v) {
+        wait<N>();
+        store_byte_contended(a, v);
+    }
+    template <uint32_t N1, uint32_t N2> static void write_word(uint32_t a, uint32_t v) {
+        write<N1>(a, v);
+        write<N2>(a + 1, v >> 8);
+    }
+    template <uint32_t N1, uint32_t N2> static void push_word(uint32_t a, uint32_t v) {
+        write<N1>(a + 1, v >> 8);
+        write<N2>(a, v);
+    }
+    template <uint32_t N, class F> static void update(uint32_t a, uint32_t old, F f) { write<N>(a, f(old)); }
+    template <uint32_t N> static void out(uint32_t port, uint32_t v) {
+        wait<N>();
+        write_port_exact(uint16_t(port), uint8_t(v));
+    }
+    template <uint32_t T, uint32_t Spent> static void add_rest() {
+        static_assert(Spent <= T);
+        cpu.tstates += int32_t(T - Spent);
+    }
+    template <uint32_t T, uint32_t Spent> static void done() {
+        add_rest<T, Spent>();
+        charge_gs_budget(gs_cost_table[T]);
+    }
+    template <uint32_t T, uint32_t Length, uint32_t M1, uint32_t Spent> static void finish() {
+        m1_count += M1;
+        cpu.pc = (cpu.pc + Length) & 0xFFFF;
+        done<T, Spent>();
+    }
+};
 
 enum AluOp : int { ALU_ADD = 0, ALU_ADC, ALU_SUB, ALU_SBC, ALU_AND, ALU_XOR, ALU_OR, ALU_CP };
 template <int OP>

@@ -3,6 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "cpu/contention.h"
+#include "cpu/registers.h"
+
 constexpr uint32_t PAGE_SIZE = 0x4000;
 constexpr uint32_t MEMORY_PAGES = 86;
 constexpr uint8_t PAGE_ROM_128 = 8;
@@ -73,4 +76,29 @@ inline void store_word(uint32_t address, uint32_t value) {
     uint8_t* p = &memory[write_page_table[address >> 11] + (address & 0x7FF)];
     p[0] = uint8_t(value);
     p[1] = uint8_t(value >> 8);
+}
+
+// Exact-timing forms. A block of RAM banks 4-7 (offsets 0x10000-0x1FFFF) is
+// contended: the access first waits the delay of the current T-state. The
+// table's margin covers the instruction that runs past a x4 turbo frame; a
+// counter beyond it (a snapshot's, or a negative one) reads the last entry,
+// which lies in the zero margin. The reading twins and
+// the Sinclair loops' opcode fetch load through load_byte_contended.
+inline bool is_contended_block(uint32_t block) { return block - 0x10000u < 0x10000u; }
+inline void wait_for_contention() {
+    uint32_t t = uint32_t(cpu.tstates);
+    cpu.tstates += contention_delay[t < CONTENTION_TABLE_SIZE ? t : CONTENTION_TABLE_SIZE - 1];
+}
+inline uint32_t load_byte_contended(uint32_t address) {
+    address &= 0xFFFF;
+    uint32_t block = read_page_table[address >> 11];
+    if (is_contended_block(block)) wait_for_contention();
+    return memory[block + (address & 0x7FF)];
+}
+inline void store_byte_contended(uint32_t address, uint32_t value) {
+    address &= 0xFFFF;
+    uint32_t block = write_page_table[address >> 11];
+    if (is_contended_block(block)) wait_for_contention();
+    sync_display();
+    memory[block + (address & 0x7FF)] = uint8_t(value);
 }

@@ -28,71 +28,72 @@ void exec_ld_r_r() {
     r8<D>() = r8<S>();
     finish<4, 1, 1>();
 }
-template <int D>
+template <int D, class A>
 void exec_ld_r_hl() {
-    r8<D>() = uint8_t(load_byte(cpu.hl));
-    finish<7, 1, 1>();
+    r8<D>() = uint8_t(A::template read<7>(cpu.hl));
+    A::template finish<7, 1, 1, 7>();
 }
-template <int S>
+template <int S, class A>
 void exec_ld_hl_r() {
-    store_byte(cpu.hl, r8<S>());
-    finish<7, 1, 1>();
+    A::template write<7>(cpu.hl, r8<S>());
+    A::template finish<7, 1, 1, 7>();
 }
-template <int D>
+template <int D, class A>
 void exec_ld_r_n() {
-    r8<D>() = uint8_t(operand_byte(1));
-    finish<7, 2, 1>();
+    r8<D>() = uint8_t(A::template read<7>(cpu.pc + 1));
+    A::template finish<7, 2, 1, 7>();
 }
+template <class A>
 void exec_ld_hl_n() {
-    store_byte(cpu.hl, operand_byte(1));
-    finish<10, 2, 1>();
+    A::template write<10>(cpu.hl, operand_byte(1));
+    A::template finish<10, 2, 1, 10>();
 }
-template <int P>
+template <int P, class A>
 void exec_ld_a_pair() {
     uint32_t address = r16<P>();
-    reg_a() = uint8_t(load_byte(address));
+    reg_a() = uint8_t(A::template read<7>(address));
     memptr = (address + 1) & 0xFFFF;
-    finish<7, 1, 1>();
+    A::template finish<7, 1, 1, 7>();
 }
-template <int P>
+template <int P, class A>
 void exec_ld_pair_a() {
     uint32_t address = r16<P>();
-    store_byte(address, reg_a());
+    A::template write<7>(address, reg_a());
     memptr = ((address + 1) & 0xFF) | (uint32_t(reg_a()) << 8);
-    finish<7, 1, 1>();
+    A::template finish<7, 1, 1, 7>();
 }
-void exec_ld_a_bc() { exec_ld_a_pair<PBC>(); }
-void exec_ld_a_de() { exec_ld_a_pair<PDE>(); }
-void exec_ld_bc_a() { exec_ld_pair_a<PBC>(); }
-void exec_ld_de_a() { exec_ld_pair_a<PDE>(); }
+template <class A>
 void exec_ld_a_nn() {
-    uint32_t nn = operand_word(1);
-    reg_a() = uint8_t(load_byte(nn));
+    uint32_t nn = A::template read_word<7, 3>(cpu.pc + 1);
+    reg_a() = uint8_t(A::template read<3>(nn));
     memptr = (nn + 1) & 0xFFFF;
-    finish<13, 3, 1>();
+    A::template finish<13, 3, 1, 13>();
 }
+template <class A>
 void exec_ld_nn_a() {
     uint32_t nn = operand_word(1);
-    store_byte(nn, reg_a());
+    A::template write<13>(nn, reg_a());
     memptr = ((nn + 1) & 0xFF) | (uint32_t(reg_a()) << 8);
-    finish<13, 3, 1>();
+    A::template finish<13, 3, 1, 13>();
 }
-template <int P>
+template <int P, class A>
 void exec_ld_rr_nn() {
-    r16<P>() = operand_word(1);
-    finish<10, 3, 1>();
+    r16<P>() = A::template read_word<7, 3>(cpu.pc + 1);
+    A::template finish<10, 3, 1, 10>();
 }
+template <class A>
 void exec_ld_hl_nn() {
-    uint32_t nn = operand_word(1);
-    cpu.hl = load_word(nn);
+    uint32_t nn = A::template read_word<7, 3>(cpu.pc + 1);
+    cpu.hl = A::template read_word<3, 3>(nn);
     memptr = (nn + 1) & 0xFFFF;
-    finish<16, 3, 1>();
+    A::template finish<16, 3, 1, 16>();
 }
+template <class A>
 void exec_ld_nn_hl() {
     uint32_t nn = operand_word(1);
-    store_word(nn, cpu.hl);
+    A::template write_word<13, 3>(nn, cpu.hl);
     memptr = (nn + 1) & 0xFFFF;
-    finish<16, 3, 1>();
+    A::template finish<16, 3, 1, 16>();
 }
 void exec_ld_sp_hl() {
     cpu.sp = cpu.hl;
@@ -126,19 +127,22 @@ void exec_dec_r() {
     r8<R>() = uint8_t(v - 1);
     finish<4, 1, 1>();
 }
-// The flags come from the read side; the write side's byte is changed from
-// its own value (the same byte wherever both tables agree).
+// The flags come from the read side; the plain form changes the write
+// side's byte from its own value (the same byte wherever both tables agree),
+// the twin stores the read side's value + 1.
+template <class A>
 void exec_inc_at_hl() {
     uint32_t v = load_byte(cpu.hl);
     reg_f() = uint8_t((reg_f() & FLAG_C) | inc_flags[v]);
-    write_side_byte(cpu.hl)++;
-    finish<11, 1, 1>();
+    A::template update<11>(cpu.hl, v, [](uint32_t b) { return b + 1; });
+    A::template finish<11, 1, 1, 11>();
 }
+template <class A>
 void exec_dec_at_hl() {
     uint32_t v = load_byte(cpu.hl);
     reg_f() = uint8_t((reg_f() & FLAG_C) | dec_flags[v]);
-    write_side_byte(cpu.hl)--;
-    finish<11, 1, 1>();
+    A::template update<11>(cpu.hl, v, [](uint32_t b) { return b - 1; });
+    A::template finish<11, 1, 1, 11>();
 }
 template <int P>
 void exec_inc_rr() {
@@ -152,18 +156,18 @@ void exec_dec_rr() {
 }
 template <int OP, int S>
 void exec_alu_r() {
-    if constexpr (S == RM) {
-        alu<OP>(load_byte(cpu.hl));
-        finish<7, 1, 1>();
-    } else {
-        alu<OP>(r8<S>());
-        finish<4, 1, 1>();
-    }
+    alu<OP>(r8<S>());
+    finish<4, 1, 1>();
 }
-template <int OP>
+template <int OP, class A>
+void exec_alu_hl() {
+    alu<OP>(A::template read<7>(cpu.hl));
+    A::template finish<7, 1, 1, 7>();
+}
+template <int OP, class A>
 void exec_alu_n() {
-    alu<OP>(operand_byte(1));
-    finish<7, 2, 1>();
+    alu<OP>(A::template read<7>(cpu.pc + 1));
+    A::template finish<7, 2, 1, 7>();
 }
 template <int Q>
 void exec_add_hl_rr() {
@@ -221,51 +225,56 @@ void exec_ccf() {
 }
 
 // Control flow, stack, I/O and interrupts.
+// The not-taken forms read no displacement.
+template <class A>
 void exec_djnz() {
     uint8_t b = uint8_t(r8<RB>() - 1);
     r8<RB>() = b;
     if (b != 0) {
-        uint32_t target = displaced(cpu.pc + 2, operand_byte(1));
+        A::template wait<8>();
+        uint32_t target = displaced(cpu.pc + 2, A::load(cpu.pc + 1));
         memptr = target;
         cpu.pc = target;
         m1_count += 1;
-        add_time<13>();
+        A::template done<13, 8>();
     } else {
-        finish<8, 2, 1>();
+        A::template finish<8, 2, 1, 0>();
     }
 }
+template <class A>
 void exec_jr() {
-    uint32_t target = displaced(cpu.pc + 2, operand_byte(1));
+    uint32_t target = displaced(cpu.pc + 2, A::template read<7>(cpu.pc + 1));
     memptr = target;
     cpu.pc = target;
     m1_count += 1;
-    add_time<12>();
+    A::template done<12, 7>();
 }
-template <int CC>
+template <int CC, class A>
 void exec_jr_cc() {
     if (condition<CC>()) {
-        exec_jr();
+        exec_jr<A>();
     } else {
-        finish<7, 2, 1>();
+        A::template finish<7, 2, 1, 0>();
     }
 }
+template <class A>
 void exec_jp() {
-    uint32_t nn = operand_word(1);
+    uint32_t nn = A::template read_word<7, 3>(cpu.pc + 1);
     memptr = nn;
     cpu.pc = nn;
     m1_count += 1;
-    add_time<10>();
+    A::template done<10, 10>();
 }
-template <int CC>
+template <int CC, class A>
 void exec_jp_cc() {
-    uint32_t nn = operand_word(1);
+    uint32_t nn = A::template read_word<7, 3>(cpu.pc + 1);
     memptr = nn;
     if (condition<CC>()) {
         cpu.pc = nn;
         m1_count += 1;
-        add_time<10>();
+        A::template done<10, 10>();
     } else {
-        finish<10, 3, 1>();
+        A::template finish<10, 3, 1, 10>();
     }
 }
 template <int P>
@@ -280,16 +289,18 @@ void exec_jp_hl() {
     }
 }
 // The return address is written before the target is read.
+template <class A>
 inline void do_call() {
     cpu.sp = (cpu.sp - 2) & 0xFFFF;
-    store_word(cpu.sp, (cpu.pc + 3) & 0xFFFF);
+    A::template push_word<14, 3>(cpu.sp, (cpu.pc + 3) & 0xFFFF);
     uint32_t nn = operand_word(1);
     memptr = nn;
     cpu.pc = nn;
     m1_count += 1;
-    add_time<17>();
+    A::template done<17, 17>();
 }
-void exec_call() {
+template <class A>
+inline void do_call_or_trap() {
     if (cpu.pc == 0x056C && read_page_table[0] == PAGE_ROM_48 * PAGE_SIZE && tape_playing == 0) {
         bool loaded = trap_tape_load();
         uint32_t f_alt = (cpu.af >> 24) & 0xFF;
@@ -299,82 +310,91 @@ void exec_call() {
         cpu.af = (cpu.af >> 16) | (cpu.af << 16);
         return;
     }
-    do_call();
+    do_call<A>();
 }
-template <int CC>
+void exec_call() { do_call_or_trap<PlainTiming>(); }
+template <int CC, class A>
 void exec_call_cc() {
     if (condition<CC>()) {
-        do_call();
+        do_call<A>();
     } else {
         memptr = operand_word(1);
-        finish<10, 3, 1>();
+        A::template finish<10, 3, 1, 0>();
     }
 }
+template <class A>
 void exec_ret() {
-    cpu.pc = load_word(cpu.sp);
+    cpu.pc = A::template read_word<7, 3>(cpu.sp);
     memptr = cpu.pc;
     cpu.sp = (cpu.sp + 2) & 0xFFFF;
     m1_count += 1;
-    add_time<10>();
+    A::template done<10, 10>();
 }
-template <int CC>
+template <int CC, class A>
 void exec_ret_cc() {
     if (condition<CC>()) {
-        cpu.pc = load_word(cpu.sp);
+        A::template wait<5>();
+        cpu.pc = A::template read_word<3, 3>(cpu.sp);
         memptr = cpu.pc;
         cpu.sp = (cpu.sp + 2) & 0xFFFF;
         m1_count += 1;
-        add_time<11>();
+        A::template done<11, 11>();
     } else {
-        finish<5, 1, 1>();
+        A::template finish<5, 1, 1, 0>();
     }
 }
-template <uint32_t P>
+template <uint32_t P, class A>
 void exec_rst() {
     cpu.sp = (cpu.sp - 2) & 0xFFFF;
-    store_word(cpu.sp, (cpu.pc + 1) & 0xFFFF);
+    A::template push_word<8, 3>(cpu.sp, (cpu.pc + 1) & 0xFFFF);
     cpu.pc = P;
     memptr = P;
     m1_count += 1;
-    add_time<11>();
+    A::template done<11, 11>();
 }
-template <int P>
+template <int P, class A>
 void exec_push() {
     cpu.sp = (cpu.sp - 2) & 0xFFFF;
-    if constexpr (P == PAF) store_word(cpu.sp, reg_f() | (uint32_t(reg_a()) << 8));
-    else store_word(cpu.sp, r16<P>());
-    finish<11, 1, 1>();
+    if constexpr (P == PAF) A::template push_word<8, 3>(cpu.sp, reg_f() | (uint32_t(reg_a()) << 8));
+    else A::template push_word<8, 3>(cpu.sp, r16<P>());
+    A::template finish<11, 1, 1, 11>();
 }
-template <int P>
+template <int P, class A>
 void exec_pop() {
-    uint32_t v = load_word(cpu.sp);
+    uint32_t v = A::template read_word<7, 3>(cpu.sp);
     cpu.sp = (cpu.sp + 2) & 0xFFFF;
     if constexpr (P == PAF) set_af_word((v >> 8) | ((v & 0xFF) << 8));
     else r16<P>() = v;
-    finish<10, 1, 1>();
+    A::template finish<10, 1, 1, 10>();
 }
+// The twin writes H at SP + 1 after 14 T-states and L at SP after all 19.
+template <class A>
 void exec_ex_sp_hl() {
     uint32_t v = load_word(cpu.sp);
-    store_word(cpu.sp, cpu.hl);
+    A::template push_word<14, 5>(cpu.sp, cpu.hl);
     cpu.hl = v;
     memptr = v;
-    finish<19, 1, 1>();
+    A::template finish<19, 1, 1, 19>();
 }
+template <class A>
 inline void do_out_n_a() {
     uint32_t n = read_byte(cpu.pc + 1);
     uint32_t a = reg_a();
-    write_port(uint16_t((a << 8) | n), uint8_t(a));
+    A::template out<11>((a << 8) | n, a);
     memptr = (a << 8) | ((n + 1) & 0xFF);
-    finish<11, 2, 1>();
+    A::template finish<11, 2, 1, 11>();
 }
-void exec_out_n_a() { do_out_n_a(); }
-void exec_in_a_n() {
-    uint32_t n = read_byte(cpu.pc + 1);
+void exec_out_n_a() { do_out_n_a<PlainTiming>(); }
+// The twin reads the port at the start of its I/O cycle (start + 7).
+template <class A>
+inline void do_in_a_n() {
+    uint32_t n = A::template read<7>(cpu.pc + 1);
     uint32_t port = (uint32_t(reg_a()) << 8) | n;
     memptr = (port + 1) & 0xFFFF;
     reg_a() = read_port(uint16_t(port));
-    finish<11, 2, 1>();
+    A::template finish<11, 2, 1, 7>();
 }
+void exec_in_a_n() { do_in_a_n<PlainTiming>(); }
 void exec_di() {
     cpu.iff1 = cpu.iff2 = 0;
     finish<4, 1, 1>();
@@ -384,83 +404,87 @@ void exec_dd_prefix() { dd_opcode_table[load_byte(cpu.pc + 1)](); }
 void exec_ed_prefix() { ed_opcode_table[load_byte(cpu.pc + 1)](); }
 void exec_fd_prefix() { fd_opcode_table[load_byte(cpu.pc + 1)](); }
 
-template <uint32_t OP>
+template <uint32_t OP, class A>
 constexpr OpcodeHandler base_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
     if constexpr (x == 1) {
         if constexpr (OP == 0x76) return ::exec_halt;
         else if constexpr (y == z) return exec_nop;
-        else if constexpr (z == 6) return exec_ld_r_hl<y>;
-        else if constexpr (y == 6) return exec_ld_hl_r<z>;
+        else if constexpr (z == 6) return exec_ld_r_hl<y, A>;
+        else if constexpr (y == 6) return exec_ld_hl_r<z, A>;
         else return exec_ld_r_r<y, z>;
     } else if constexpr (x == 2) {
-        return exec_alu_r<y, z>;
+        if constexpr (z == 6) return exec_alu_hl<y, A>;
+        else return exec_alu_r<y, z>;
     } else if constexpr (x == 0) {
         if constexpr (z == 0) {
             if constexpr (y == 0) return exec_nop;
             else if constexpr (y == 1) return exec_ex_af;
-            else if constexpr (y == 2) return exec_djnz;
-            else if constexpr (y == 3) return exec_jr;
-            else return exec_jr_cc<y - 4>;
+            else if constexpr (y == 2) return exec_djnz<A>;
+            else if constexpr (y == 3) return exec_jr<A>;
+            else return exec_jr_cc<y - 4, A>;
         } else if constexpr (z == 1) {
-            if constexpr (q == 0) return exec_ld_rr_nn<p>;
+            if constexpr (q == 0) return exec_ld_rr_nn<p, A>;
             else return exec_add_hl_rr<p>;
         } else if constexpr (z == 2) {
-            if constexpr (OP == 0x02) return exec_ld_bc_a;
-            else if constexpr (OP == 0x12) return exec_ld_de_a;
-            else if constexpr (OP == 0x22) return exec_ld_nn_hl;
-            else if constexpr (OP == 0x32) return exec_ld_nn_a;
-            else if constexpr (OP == 0x0A) return exec_ld_a_bc;
-            else if constexpr (OP == 0x1A) return exec_ld_a_de;
-            else if constexpr (OP == 0x2A) return exec_ld_hl_nn;
-            else return exec_ld_a_nn;
+            if constexpr (OP == 0x02) return exec_ld_pair_a<PBC, A>;
+            else if constexpr (OP == 0x12) return exec_ld_pair_a<PDE, A>;
+            else if constexpr (OP == 0x22) return exec_ld_nn_hl<A>;
+            else if constexpr (OP == 0x32) return exec_ld_nn_a<A>;
+            else if constexpr (OP == 0x0A) return exec_ld_a_pair<PBC, A>;
+            else if constexpr (OP == 0x1A) return exec_ld_a_pair<PDE, A>;
+            else if constexpr (OP == 0x2A) return exec_ld_hl_nn<A>;
+            else return exec_ld_a_nn<A>;
         } else if constexpr (z == 3) {
             if constexpr (q == 0) return exec_inc_rr<p>;
             else return exec_dec_rr<p>;
         } else if constexpr (z == 4) {
-            if constexpr (y == 6) return exec_inc_at_hl;
+            if constexpr (y == 6) return exec_inc_at_hl<A>;
             else return exec_inc_r<y>;
         } else if constexpr (z == 5) {
-            if constexpr (y == 6) return exec_dec_at_hl;
+            if constexpr (y == 6) return exec_dec_at_hl<A>;
             else return exec_dec_r<y>;
         } else if constexpr (z == 6) {
-            if constexpr (y == 6) return exec_ld_hl_n;
-            else return exec_ld_r_n<y>;
+            if constexpr (y == 6) return exec_ld_hl_n<A>;
+            else return exec_ld_r_n<y, A>;
         } else {
             constexpr OpcodeHandler ops[8] = {exec_rlca, exec_rrca, exec_rla, exec_rra,
                                               exec_daa,  exec_cpl,  exec_scf, exec_ccf};
             return ops[y];
         }
     } else {
-        if constexpr (z == 0) return exec_ret_cc<y>;
+        if constexpr (z == 0) return exec_ret_cc<y, A>;
         else if constexpr (z == 1) {
-            if constexpr (q == 0) return exec_pop<p == 3 ? PAF : p>;
-            else if constexpr (p == 0) return exec_ret;
+            if constexpr (q == 0) return exec_pop<p == 3 ? PAF : p, A>;
+            else if constexpr (p == 0) return exec_ret<A>;
             else if constexpr (p == 1) return exec_exx;
             else if constexpr (p == 2) return exec_jp_hl<PHL>;
             else return exec_ld_sp_hl;
-        } else if constexpr (z == 2) return exec_jp_cc<y>;
+        } else if constexpr (z == 2) return exec_jp_cc<y, A>;
         else if constexpr (z == 3) {
-            constexpr OpcodeHandler ops[8] = {exec_jp,         exec_cb_prefix, exec_out_n_a, exec_in_a_n,
-                                              exec_ex_sp_hl,   exec_ex_de_hl,  exec_di,      ::exec_ei};
+            constexpr OpcodeHandler out = A::exact ? ::exec_out_n_a_exact : exec_out_n_a;
+            constexpr OpcodeHandler in = A::exact ? ::exec_in_a_n_exact : exec_in_a_n;
+            constexpr OpcodeHandler ops[8] = {exec_jp<A>,        exec_cb_prefix, out,     in,
+                                              exec_ex_sp_hl<A>, exec_ex_de_hl,  exec_di, ::exec_ei};
             return ops[y];
-        } else if constexpr (z == 4) return exec_call_cc<y>;
+        } else if constexpr (z == 4) return exec_call_cc<y, A>;
         else if constexpr (z == 5) {
-            if constexpr (q == 0) return exec_push<p == 3 ? PAF : p>;
-            else if constexpr (p == 0) return exec_call;
+            if constexpr (q == 0) return exec_push<p == 3 ? PAF : p, A>;
+            else if constexpr (p == 0) return A::exact ? ::exec_call_exact : exec_call;
             else if constexpr (p == 1) return exec_dd_prefix;
             else if constexpr (p == 2) return exec_ed_prefix;
             else return exec_fd_prefix;
-        } else if constexpr (z == 6) return exec_alu_n<y>;
-        else return exec_rst<OP & 0x38>;
+        } else if constexpr (z == 6) return exec_alu_n<y, A>;
+        else return exec_rst<OP & 0x38, A>;
     }
 }
 
-template <std::size_t... I>
+template <class A, std::size_t... I>
 constexpr std::array<OpcodeHandler, 256> make_base_table(std::index_sequence<I...>) {
-    return {base_handler<I>()...};
+    return {base_handler<I, A>()...};
 }
-constexpr std::array<OpcodeHandler, 256> base_handlers = make_base_table(std::make_index_sequence<256>());
+constexpr std::array<OpcodeHandler, 256> base_handlers =
+    make_base_table<PlainTiming>(std::make_index_sequence<256>());
 
 void fill_base_table() {
     for (int i = 0; i < 256; i++) opcode_table[i] = base_handlers[i];
@@ -470,12 +494,19 @@ void fill_base_table() {
 
 using namespace z80;
 
+const std::array<OpcodeHandler, 256> base_exact_handlers =
+    make_base_table<ExactTiming>(std::make_index_sequence<256>());
+
+void exec_call_exact() { do_call_or_trap<ExactTiming>(); }
+void exec_out_n_a_exact() { do_out_n_a<ExactTiming>(); }
+void exec_in_a_n_exact() { do_in_a_n<ExactTiming>(); }
+
 void exec_ei() {
     cpu.iff1 = cpu.iff2 = 1;
     int_inhibit = 1;
     finish<4, 1, 1>();
 }
-void exec_out_n_a_alt() { do_out_n_a(); }
+void exec_out_n_a_alt() { do_out_n_a<PlainTiming>(); }
 
 void exec_halt() {
     if (trdos_boot_pending && !sna_boot_path.empty() && selected_drive_present() &&

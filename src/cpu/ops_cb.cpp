@@ -1,5 +1,6 @@
 // CB-prefixed instructions and the indexed DD CB / FD CB ones.
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #include "cpu/core.h"
@@ -10,11 +11,12 @@ IndexedHandler ddcb_exact_table[256];
 
 namespace z80 {
 
-template <int KIND, int R>
+// The (HL) forms add all 15 T-states before their store, in both timings.
+template <int KIND, int R, class A>
 void exec_cb_rotate() {
     if constexpr (R == RM) {
-        finish<15, 2, 2>();
-        store_byte(cpu.hl, shift_value<KIND>(load_byte(cpu.hl)));
+        A::template finish<15, 2, 2, 0>();
+        A::store(cpu.hl, shift_value<KIND>(load_byte(cpu.hl)));
     } else {
         finish<8, 2, 2>();
         r8<R>() = uint8_t(shift_value<KIND>(r8<R>()));
@@ -31,35 +33,41 @@ void exec_cb_bit() {
         reg_f() = uint8_t((reg_f() & FLAG_C) | bit_flags[N][r8<R>()]);
     }
 }
-// RES and SET on (HL) change the write side's byte in place.
-template <int N, int R>
+// RES and SET on (HL) change the write side's byte in place; the twins
+// store the read side's byte changed.
+template <int N, int R, class A>
 void exec_cb_res() {
     if constexpr (R == RM) {
-        finish<15, 2, 2>();
-        write_side_byte(cpu.hl) &= uint8_t(~(1u << N));
+        A::template finish<15, 2, 2, 0>();
+        uint32_t old = A::exact ? load_byte(cpu.hl) : 0;
+        A::template update<0>(cpu.hl, old, [](uint32_t b) { return b & ~(1u << N); });
     } else {
         finish<8, 2, 2>();
         r8<R>() &= uint8_t(~(1u << N));
     }
 }
-template <int N, int R>
+template <int N, int R, class A>
 void exec_cb_set() {
     if constexpr (R == RM) {
-        finish<15, 2, 2>();
-        write_side_byte(cpu.hl) |= uint8_t(1u << N);
+        A::template finish<15, 2, 2, 0>();
+        uint32_t old = A::exact ? load_byte(cpu.hl) : 0;
+        A::template update<0>(cpu.hl, old, [](uint32_t b) { return b | (1u << N); });
     } else {
         finish<8, 2, 2>();
         r8<R>() |= uint8_t(1u << N);
     }
 }
 
-template <uint32_t OP>
+// Only the (HL) forms that write have twins; the register forms and BIT
+// are the same routine in both sets.
+template <uint32_t OP, class A>
 constexpr OpcodeHandler cb_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
-    if constexpr (x == 0) return exec_cb_rotate<y, z>;
+    using M = std::conditional_t<z == RM, A, PlainTiming>;
+    if constexpr (x == 0) return exec_cb_rotate<y, z, M>;
     else if constexpr (x == 1) return exec_cb_bit<y, z>;
-    else if constexpr (x == 2) return exec_cb_res<y, z>;
-    else return exec_cb_set<y, z>;
+    else if constexpr (x == 2) return exec_cb_res<y, z, M>;
+    else return exec_cb_set<y, z, M>;
 }
 
 // The indexed forms: the whole count first, then the work; a copy column
@@ -79,7 +87,8 @@ void exec_ddcb_rotate(uint32_t ea) {
     copy_result<R>(r);
     STORE(ea, r);
 }
-template <int N>
+// STORE only tells the two sets' BIT handlers apart; BIT stores nothing.
+template <int N, StoreFn STORE>
 void exec_ddcb_bit(uint32_t ea) {
     add_time<20>();
     uint32_t v = load_byte(ea);
@@ -101,34 +110,38 @@ void exec_ddcb_set(uint32_t ea) {
 }
 
 inline void plain_store(uint32_t address, uint32_t value) { store_byte(address, value); }
+inline void contended_store(uint32_t address, uint32_t value) { store_byte_contended(address, value); }
 
 template <uint32_t OP, StoreFn STORE>
 constexpr IndexedHandler ddcb_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
     if constexpr (x == 0) return exec_ddcb_rotate<y, z, STORE>;
-    else if constexpr (x == 1) return exec_ddcb_bit<y>;
+    else if constexpr (x == 1) return exec_ddcb_bit<y, STORE>;
     else if constexpr (x == 2) return exec_ddcb_res<y, z, STORE>;
     else return exec_ddcb_set<y, z, STORE>;
 }
 
-template <std::size_t... I>
+template <class A, std::size_t... I>
 constexpr std::array<OpcodeHandler, 256> make_cb_table(std::index_sequence<I...>) {
-    return {cb_handler<I>()...};
+    return {cb_handler<I, A>()...};
 }
 template <StoreFn STORE, std::size_t... I>
 constexpr std::array<IndexedHandler, 256> make_ddcb_table(std::index_sequence<I...>) {
     return {ddcb_handler<I, STORE>()...};
 }
-constexpr auto cb_handlers = make_cb_table(std::make_index_sequence<256>());
+constexpr auto cb_handlers = make_cb_table<PlainTiming>(std::make_index_sequence<256>());
 constexpr auto ddcb_handlers = make_ddcb_table<plain_store>(std::make_index_sequence<256>());
+constexpr auto ddcb_exact_handlers = make_ddcb_table<contended_store>(std::make_index_sequence<256>());
 
 void fill_cb_table() {
     for (int i = 0; i < 256; i++) {
         cb_opcode_table[i] = cb_handlers[i];
         ddcb_opcode_table[i] = ddcb_handlers[i];
-        // The exact set takes its contended store with the exact-timing work.
-        ddcb_exact_table[i] = ddcb_handlers[i];
+        ddcb_exact_table[i] = ddcb_exact_handlers[i];
     }
 }
 
 }  // namespace z80
+
+const std::array<OpcodeHandler, 256> cb_exact_handlers =
+    z80::make_cb_table<z80::ExactTiming>(std::make_index_sequence<256>());

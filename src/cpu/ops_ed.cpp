@@ -40,12 +40,12 @@ void exec_in_r_c() {
     reg_f() = uint8_t((reg_f() & FLAG_C) | sz53p_flags[v]);
     finish<12, 2, 2>();
 }
-template <int R>
+template <int R, class A>
 void exec_out_c_r() {
     uint32_t bc = cpu.bc;
-    write_port(uint16_t(bc), R == RM ? 0 : r8<R == RM ? RA : R>());
+    A::template out<12>(bc, R == RM ? 0 : r8<R == RM ? RA : R>());
     memptr = (bc + 1) & 0xFFFF;
-    finish<12, 2, 2>();
+    A::template finish<12, 2, 2, 12>();
 }
 template <int P>
 void exec_sbc_hl_rr() {
@@ -59,38 +59,40 @@ void exec_adc_hl_rr() {
     cpu.hl = adc_hl(r16<P>());
     finish<15, 2, 2>();
 }
-template <int P>
+template <int P, class A>
 void exec_ld_nn_rr() {
     uint32_t nn = operand_word(2);
-    store_word(nn, r16<P>());
+    A::template write_word<17, 3>(nn, r16<P>());
     memptr = (nn + 1) & 0xFFFF;
-    finish<20, 4, 2>();
+    A::template finish<20, 4, 2, 20>();
 }
-template <int P>
+template <int P, class A>
 void exec_ld_rr_at_nn() {
-    uint32_t nn = operand_word(2);
-    r16<P>() = load_word(nn);
+    uint32_t nn = A::template read_word<11, 3>(cpu.pc + 2);
+    r16<P>() = A::template read_word<3, 3>(nn);
     memptr = (nn + 1) & 0xFFFF;
-    finish<20, 4, 2>();
+    A::template finish<20, 4, 2, 20>();
 }
 void exec_neg() {
     set_af_word(neg_table[reg_a()]);
     finish<8, 2, 2>();
 }
-void exec_retn() {
-    pop_pc();
+// One twin serves RETN and RETI alike.
+template <class A, void (*POP)()>
+inline void do_retn() {
+    if constexpr (A::exact) {
+        cpu.pc = A::template read_word<11, 3>(cpu.sp);
+        cpu.sp = (cpu.sp + 2) & 0xFFFF;
+    } else {
+        POP();
+    }
     cpu.iff1 = cpu.iff2;
     memptr = cpu.pc;
     m1_count += 2;
-    add_time<14>();
+    A::template done<14, 14>();
 }
-void exec_reti() {
-    pop_pc_reti();
-    cpu.iff1 = cpu.iff2;
-    memptr = cpu.pc;
-    m1_count += 2;
-    add_time<14>();
-}
+void exec_retn() { do_retn<PlainTiming, pop_pc>(); }
+void exec_reti() { do_retn<PlainTiming, pop_pc_reti>(); }
 template <uint8_t MODE>
 void exec_im() {
     cpu.im = MODE;
@@ -126,56 +128,59 @@ inline void do_ld_a_r() {
 }
 void exec_ld_a_i() { do_ld_a_i(); }
 void exec_ld_a_r() { do_ld_a_r(); }
+template <class A>
 void exec_rrd() {
     uint32_t hl = cpu.hl, m = load_byte(hl), a = reg_a();
-    store_byte(hl, ((a & 0x0F) << 4) | (m >> 4));
+    A::template write<18>(hl, ((a & 0x0F) << 4) | (m >> 4));
     a = (a & 0xF0) | (m & 0x0F);
     reg_a() = uint8_t(a);
     reg_f() = uint8_t((reg_f() & FLAG_C) | sz53p_flags[a]);
     memptr = (hl + 1) & 0xFFFF;
-    finish<18, 2, 2>();
+    A::template finish<18, 2, 2, 18>();
 }
+template <class A>
 void exec_rld() {
     uint32_t hl = cpu.hl, m = load_byte(hl), a = reg_a();
-    store_byte(hl, ((m & 0x0F) << 4) | (a & 0x0F));
+    A::template write<18>(hl, ((m & 0x0F) << 4) | (a & 0x0F));
     a = (a & 0xF0) | (m >> 4);
     reg_a() = uint8_t(a);
     reg_f() = uint8_t((reg_f() & FLAG_C) | sz53p_flags[a]);
     memptr = (hl + 1) & 0xFFFF;
-    finish<18, 2, 2>();
+    A::template finish<18, 2, 2, 18>();
 }
 
 // Block instructions: DIR is +1 or -1; a repeating step leaves pc on ED.
-template <int DIR>
+// The twins write DE after 14 T-states.
+template <int DIR, class A>
 inline uint32_t block_move() {
     uint32_t v = read_byte(cpu.hl);
-    write_byte(cpu.de, uint8_t(v));
+    A::template write<14>(cpu.de, v);
     cpu.hl = (cpu.hl + uint32_t(DIR)) & 0xFFFF;
     cpu.de = (cpu.de + uint32_t(DIR)) & 0xFFFF;
     cpu.bc = (cpu.bc - 1) & 0xFFFF;
     uint32_t n = (v + reg_a()) & 0xFF;
     return (n & FLAG_3) | ((n & 0x02) << 4);
 }
-template <int DIR>
+template <int DIR, class A>
 void exec_ldi() {
-    uint32_t f53 = block_move<DIR>();
+    uint32_t f53 = block_move<DIR, A>();
     reg_f() = uint8_t((reg_f() & 0xC1) | f53 | (cpu.bc != 0 ? FLAG_PV : 0));
-    finish<16, 2, 2>();
+    A::template finish<16, 2, 2, 14>();
 }
-template <int DIR>
+template <int DIR, class A>
 void exec_ldir() {
     if (cpu.bc != 1) memptr = (cpu.pc + 1) & 0xFFFF;
-    uint32_t f53 = block_move<DIR>();
+    uint32_t f53 = block_move<DIR, A>();
     // P/V stays 0 on a repeating step too.
     reg_f() = uint8_t((reg_f() & 0xC1) | f53);
     m1_count += 2;
     charge_gs_budget(gs_cost_table[21]);
     if (cpu.bc == 0) {
         credit_gs_budget(gs_cost_table[5]);
-        cpu.tstates += 16;
+        A::template add_rest<16, 14>();
         cpu.pc = (cpu.pc + 2) & 0xFFFF;
     } else {
-        cpu.tstates += 21;
+        A::template add_rest<21, 14>();
     }
 }
 template <int DIR>
@@ -241,60 +246,62 @@ void exec_ini() {
         finish<16, 2, 2>();
     }
 }
-template <int DIR, bool REPEAT>
+template <int DIR, bool REPEAT, class A>
 void exec_outi() {
     uint32_t v = read_byte(cpu.hl);
     r8<RB>() = uint8_t(r8<RB>() - 1);
     uint32_t bc = cpu.bc;
     memptr = (bc + uint32_t(DIR)) & 0xFFFF;
-    write_port(uint16_t(bc), uint8_t(v));
+    A::template out<16>(bc, v);
     cpu.hl = (cpu.hl + uint32_t(DIR)) & 0xFFFF;
     set_block_io_flags<DIR>(v);
     if (REPEAT && r8<RB>() != 0) {
         m1_count += 2;
-        add_time<21>();
+        A::template done<21, 16>();
     } else {
-        finish<16, 2, 2>();
+        A::template finish<16, 2, 2, 16>();
     }
 }
 
-template <uint32_t OP>
+template <uint32_t OP, class A>
 constexpr OpcodeHandler ed_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
     if constexpr (x == 1) {
         if constexpr (z == 0) return exec_in_r_c<y>;
         else if constexpr (z == 1) {
-            if constexpr (y == 6) return ::exec_out_c_0;
-            else return exec_out_c_r<y>;
+            if constexpr (A::exact) return exec_out_c_r<y, A>;
+            else if constexpr (y == 6) return ::exec_out_c_0;
+            else return exec_out_c_r<y, A>;
         } else if constexpr (z == 2) {
             if constexpr (q == 0) return exec_sbc_hl_rr<p>;
             else return exec_adc_hl_rr<p>;
         } else if constexpr (z == 3) {
-            if constexpr (q == 0) return exec_ld_nn_rr<p>;
-            else return exec_ld_rr_at_nn<p>;
+            if constexpr (q == 0) return exec_ld_nn_rr<p, A>;
+            else return exec_ld_rr_at_nn<p, A>;
         } else if constexpr (z == 4) return exec_neg;
         else if constexpr (z == 5) {
-            if constexpr (y == 1) return exec_reti;
+            if constexpr (A::exact) return ::exec_retn_exact;
+            else if constexpr (y == 1) return exec_reti;
             else return exec_retn;
         } else if constexpr (z == 6) {
             constexpr uint8_t modes[8] = {0, 0, 1, 2, 0, 0, 1, 2};
             return exec_im<modes[y]>;
         } else {
             constexpr OpcodeHandler ops[8] = {exec_ld_i_a, exec_ld_r_a, exec_ld_a_i, exec_ld_a_r,
-                                              exec_rrd,    exec_rld,    ::exec_ed_nop, ::exec_ed_nop};
+                                              exec_rrd<A>, exec_rld<A>, ::exec_ed_nop, ::exec_ed_nop};
             return ops[y];
         }
     } else if constexpr (x == 2 && y >= 4 && z <= 3) {
         constexpr int dir = (y & 1) ? -1 : 1;
         constexpr bool repeat = y >= 6;
         if constexpr (z == 0) {
-            if constexpr (repeat) return exec_ldir<dir>;
-            else return exec_ldi<dir>;
+            if constexpr (repeat) return exec_ldir<dir, A>;
+            else return exec_ldi<dir, A>;
         } else if constexpr (z == 1) {
             if constexpr (repeat) return exec_cpir<dir>;
             else return exec_cpi<dir>;
         } else if constexpr (z == 2) return exec_ini<dir, repeat>;
-        else return exec_outi<dir, repeat>;
+        else return exec_outi<dir, repeat, A>;
     } else if constexpr (OP == 0xFB) {
         return ::trap_slt_level;
     } else {
@@ -302,11 +309,11 @@ constexpr OpcodeHandler ed_handler() {
     }
 }
 
-template <std::size_t... I>
+template <class A, std::size_t... I>
 constexpr std::array<OpcodeHandler, 256> make_ed_table(std::index_sequence<I...>) {
-    return {ed_handler<I>()...};
+    return {ed_handler<I, A>()...};
 }
-constexpr auto ed_handlers = make_ed_table(std::make_index_sequence<256>());
+constexpr auto ed_handlers = make_ed_table<PlainTiming>(std::make_index_sequence<256>());
 
 void fill_ed_table() {
     for (int i = 0; i < 256; i++) ed_opcode_table[i] = ed_handlers[i];
@@ -316,8 +323,12 @@ void fill_ed_table() {
 
 using namespace z80;
 
+const std::array<OpcodeHandler, 256> ed_exact_handlers =
+    make_ed_table<ExactTiming>(std::make_index_sequence<256>());
+void exec_retn_exact() { do_retn<ExactTiming, pop_pc>(); }
+
 void exec_ed_nop() { finish<8, 2, 2>(); }
-void exec_out_c_0() { exec_out_c_r<RM>(); }
+void exec_out_c_0() { exec_out_c_r<RM, PlainTiming>(); }
 void exec_out_c_ff() {
     uint32_t bc = cpu.bc;
     write_port(uint16_t(bc), 0xFF);

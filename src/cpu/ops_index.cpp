@@ -39,24 +39,24 @@ void exec_add_ix_rr() {
     r16<P>() = sum & 0xFFFF;
     finish<15, 2, 2>();
 }
-template <int P>
+template <int P, class A>
 void exec_ld_ix_nn() {
-    r16<P>() = operand_word(2);
-    finish<14, 4, 2>();
+    r16<P>() = A::template read_word<11, 3>(cpu.pc + 2);
+    A::template finish<14, 4, 2, 14>();
 }
-template <int P>
+template <int P, class A>
 void exec_ld_nn_ix() {
     uint32_t nn = operand_word(2);
-    store_word(nn, r16<P>());
+    A::template write_word<17, 3>(nn, r16<P>());
     memptr = (nn + 1) & 0xFFFF;
-    finish<20, 4, 2>();
+    A::template finish<20, 4, 2, 20>();
 }
-template <int P>
+template <int P, class A>
 void exec_ld_ix_at_nn() {
-    uint32_t nn = operand_word(2);
-    r16<P>() = load_word(nn);
+    uint32_t nn = A::template read_word<11, 3>(cpu.pc + 2);
+    r16<P>() = A::template read_word<3, 3>(nn);
     memptr = (nn + 1) & 0xFFFF;
-    finish<20, 4, 2>();
+    A::template finish<20, 4, 2, 20>();
 }
 template <int P>
 void exec_inc_ix() {
@@ -82,31 +82,32 @@ void exec_dec_half() {
     r8<R>() = uint8_t(v - 1);
     finish<8, 2, 2>();
 }
-template <int R>
+template <int R, class A>
 void exec_ld_half_n() {
-    r8<R>() = uint8_t(operand_byte(2));
-    finish<11, 3, 2>();
+    r8<R>() = uint8_t(A::template read<11>(cpu.pc + 2));
+    A::template finish<11, 3, 2, 11>();
 }
-template <int P>
+template <int P, class A>
 void exec_inc_at_ix() {
     uint32_t ea = effective_address<P>();
     uint32_t v = load_byte(ea);
     reg_f() = uint8_t((reg_f() & FLAG_C) | inc_flags[v]);
-    store_byte(ea, v + 1);
-    finish<23, 3, 2>();
+    A::template write<23>(ea, v + 1);
+    A::template finish<23, 3, 2, 23>();
 }
-template <int P>
+template <int P, class A>
 void exec_dec_at_ix() {
     uint32_t ea = effective_address<P>();
     uint32_t v = load_byte(ea);
     reg_f() = uint8_t((reg_f() & FLAG_C) | dec_flags[v]);
-    store_byte(ea, v - 1);
-    finish<23, 3, 2>();
+    A::template write<23>(ea, v - 1);
+    A::template finish<23, 3, 2, 23>();
 }
-template <int P>
+template <int P, class A>
 void exec_ld_at_ix_n() {
-    store_byte(effective_address<P>(), operand_byte(3));
-    finish<19, 4, 2>();
+    uint32_t ea = effective_address<P>();
+    A::template write<19>(ea, operand_byte(3));
+    A::template finish<19, 4, 2, 19>();
 }
 template <int D, int S>
 void exec_ld_index_r_r() {
@@ -119,10 +120,10 @@ void exec_ld_r_at_ix() {
     r8<D>() = uint8_t(load_byte(effective_address<P>()));
     finish<19, 3, 2>();
 }
-template <int P, int S>
+template <int P, int S, class A>
 void exec_ld_at_ix_r() {
-    store_byte(effective_address<P>(), r8<S>());
-    finish<19, 3, 2>();
+    A::template write<19>(effective_address<P>(), r8<S>());
+    A::template finish<19, 3, 2, 19>();
 }
 template <int OP, int S>
 void exec_alu_half() {
@@ -148,11 +149,11 @@ void exec_ex_sp_ix() {
     memptr = v;
     finish<23, 2, 2>();
 }
-template <int P>
+template <int P, class A>
 void exec_push_ix() {
     cpu.sp = (cpu.sp - 2) & 0xFFFF;
-    store_word(cpu.sp, r16<P>());
-    finish<15, 2, 2>();
+    A::template push_word<12, 3>(cpu.sp, r16<P>());
+    A::template finish<15, 2, 2, 15>();
 }
 template <int P>
 void exec_jp_ix() {
@@ -169,7 +170,7 @@ void exec_ld_sp_ix() {
 // Register field with H and L read as the index halves.
 template <int P, int F> constexpr int half_field() { return F == RH ? high_of<P>() : F == RL ? low_of<P>() : F; }
 
-template <int P, uint32_t OP>
+template <int P, uint32_t OP, class A>
 constexpr OpcodeHandler index_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
     constexpr uint32_t own_prefix = P == PIX ? 0xDD : 0xFD;
@@ -177,25 +178,25 @@ constexpr OpcodeHandler index_handler() {
     if constexpr (OP == own_prefix) return exec_double_prefix;
     else if constexpr (x == 0) {
         if constexpr (z == 1 && q == 1) return exec_add_ix_rr<P, p == 2 ? P : p>;
-        else if constexpr (OP == 0x21) return exec_ld_ix_nn<P>;
-        else if constexpr (OP == 0x22) return exec_ld_nn_ix<P>;
-        else if constexpr (OP == 0x2A) return exec_ld_ix_at_nn<P>;
+        else if constexpr (OP == 0x21) return exec_ld_ix_nn<P, A>;
+        else if constexpr (OP == 0x22) return exec_ld_nn_ix<P, A>;
+        else if constexpr (OP == 0x2A) return exec_ld_ix_at_nn<P, A>;
         else if constexpr (OP == 0x23) return exec_inc_ix<P>;
         else if constexpr (OP == 0x2B) return exec_dec_ix<P>;
         else if constexpr (OP == 0x24) return exec_inc_half<H>;
         else if constexpr (OP == 0x2C) return exec_inc_half<L>;
         else if constexpr (OP == 0x25) return exec_dec_half<H>;
         else if constexpr (OP == 0x2D) return exec_dec_half<L>;
-        else if constexpr (OP == 0x26) return exec_ld_half_n<H>;
-        else if constexpr (OP == 0x2E) return exec_ld_half_n<L>;
-        else if constexpr (OP == 0x34) return exec_inc_at_ix<P>;
-        else if constexpr (OP == 0x35) return exec_dec_at_ix<P>;
-        else if constexpr (OP == 0x36) return exec_ld_at_ix_n<P>;
+        else if constexpr (OP == 0x26) return exec_ld_half_n<H, A>;
+        else if constexpr (OP == 0x2E) return exec_ld_half_n<L, A>;
+        else if constexpr (OP == 0x34) return exec_inc_at_ix<P, A>;
+        else if constexpr (OP == 0x35) return exec_dec_at_ix<P, A>;
+        else if constexpr (OP == 0x36) return exec_ld_at_ix_n<P, A>;
         else return exec_lone_prefix;
     } else if constexpr (x == 1) {
         if constexpr (OP == 0x76) return exec_lone_prefix;
         else if constexpr (z == 6) return exec_ld_r_at_ix<P, y>;
-        else if constexpr (y == 6) return exec_ld_at_ix_r<P, z>;
+        else if constexpr (y == 6) return exec_ld_at_ix_r<P, z, A>;
         else if constexpr (y == 4 || y == 5 || z == 4 || z == 5) {
             constexpr int d = half_field<P, y>(), s = half_field<P, z>();
             if constexpr (d == s) return exec_index_nop;
@@ -209,19 +210,19 @@ constexpr OpcodeHandler index_handler() {
         if constexpr (OP == 0xCB) return P == PIX ? exec_ddcb_prefix : exec_fdcb_prefix;
         else if constexpr (OP == 0xE1) return exec_pop_ix<P>;
         else if constexpr (OP == 0xE3) return exec_ex_sp_ix<P>;
-        else if constexpr (OP == 0xE5) return exec_push_ix<P>;
+        else if constexpr (OP == 0xE5) return exec_push_ix<P, A>;
         else if constexpr (OP == 0xE9) return exec_jp_ix<P>;
         else if constexpr (OP == 0xF9) return exec_ld_sp_ix<P>;
         else return exec_lone_prefix;
     }
 }
 
-template <int P, std::size_t... I>
+template <int P, class A, std::size_t... I>
 constexpr std::array<OpcodeHandler, 256> make_index_table(std::index_sequence<I...>) {
-    return {index_handler<P, I>()...};
+    return {index_handler<P, I, A>()...};
 }
-constexpr auto dd_handlers = make_index_table<PIX>(std::make_index_sequence<256>());
-constexpr auto fd_handlers = make_index_table<PIY>(std::make_index_sequence<256>());
+constexpr auto dd_handlers = make_index_table<PIX, PlainTiming>(std::make_index_sequence<256>());
+constexpr auto fd_handlers = make_index_table<PIY, PlainTiming>(std::make_index_sequence<256>());
 
 void fill_index_tables() {
     for (int i = 0; i < 256; i++) {
@@ -231,3 +232,8 @@ void fill_index_tables() {
 }
 
 }  // namespace z80
+
+const std::array<OpcodeHandler, 256> dd_exact_handlers =
+    z80::make_index_table<z80::PIX, z80::ExactTiming>(std::make_index_sequence<256>());
+const std::array<OpcodeHandler, 256> fd_exact_handlers =
+    z80::make_index_table<z80::PIY, z80::ExactTiming>(std::make_index_sequence<256>());

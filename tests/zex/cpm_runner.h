@@ -17,11 +17,11 @@ struct CpmRun {
     int groups = 0;         // result lines seen ("OK" or "ERROR")
 };
 
-// All 64 KB as RAM pages 0-3.
-inline void map_flat_ram() {
+// All 64 KB as RAM pages first_page to first_page + 3 (4-7 are contended).
+inline void map_flat_ram(uint8_t first_page = 0) {
     for (uint8_t b = 0; b < 4; b++) {
-        map_read_bank(b, b);
-        map_write_bank(b, b);
+        map_read_bank(b, uint8_t(first_page + b));
+        map_write_bank(b, uint8_t(first_page + b));
     }
 }
 
@@ -46,9 +46,9 @@ inline void request_cpm_stop() {
     cpu.tstates = CPM_FOLD;  // the loop looks at once
 }
 
-inline void load_cpm_program(const std::vector<uint8_t>& program) {
+inline void load_cpm_program(const std::vector<uint8_t>& program, uint8_t first_page = 0) {
     build_dispatch_tables();
-    map_flat_ram();
+    map_flat_ram(first_page);
     for (uint32_t a = 0; a < 0x10000; a++) write_byte(a, 0);
     for (size_t i = 0; i < program.size() && 0x100 + i < CPM_TOP; i++) write_byte(uint32_t(0x100 + i), program[i]);
     write_byte(0x0000, 0xED);
