@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cpu/registers.h"
+#include "sound/sound_output.h"
 
 constexpr uint32_t GS_INTS_PER_FRAME = 750;
 constexpr uint32_t GS_MEMORY_PAGES = 130;
@@ -20,7 +21,6 @@ void init_gs_sound_ring(uint16_t samples_per_frame);
 void copy_gs_sound_stereo16();
 void copy_gs_sound_88k();
 void identify_gs_rom();
-#include "sound/sound_output.h"
 
 // The card CPU's OUT handlers by the port's low byte; they take the value
 // from the card CPU's A.
@@ -39,7 +39,6 @@ extern uint32_t gs_hle_module_length;
 void init_mod_player();
 void mix_mod_frame();
 
-#include "sound/sound_output.h"
 // The card's board latches, 12 bytes in this order.
 struct GsPorts {
     uint8_t gs_page;
@@ -63,3 +62,7 @@ uint8_t gs_hle_read_data();
 extern uint16_t gs_sound_buffer16[2 * MAX_SAMPLES_PER_FRAME];
 // The module player's frame in high-level mode.
 extern uint16_t mod_output_buffer[2 * MAX_SAMPLES_PER_FRAME];
+extern uint8_t gs_hle_playing;
+
+static_assert(sizeof(GsPorts) == 12);
+void gs_write_port(uint8_t port, uint8_t value);

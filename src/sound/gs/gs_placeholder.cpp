@@ -36,3 +36,4 @@ uint8_t gs_hle_read_status() { return 0xFF; }
 uint8_t gs_hle_read_data() { return 0xFF; }
 alignas(16) uint16_t gs_sound_buffer16[2 * MAX_SAMPLES_PER_FRAME];
 alignas(16) uint16_t mod_output_buffer[2 * MAX_SAMPLES_PER_FRAME];
+void gs_write_port(uint8_t, uint8_t) {}
