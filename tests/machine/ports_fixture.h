@@ -20,6 +20,7 @@
 #include "machine/startup.h"
 #include "machine/ula.h"
 #include "machine/video.h"
+#include "media/wd1793.h"
 #include "platform/host_ports.h"
 #include "sound/dac.h"
 #include "sound/gs/gs.h"
@@ -82,6 +83,7 @@ inline void set_up_machine(uint8_t model, uint8_t submodel = SUBMODEL_128K) {
     std::memset(psg_port_regs, 0, sizeof psg_port_regs);
     soundrive_unlocked = 0;
     gs_ports = GsPorts{};
+    reset_wd1793();
     select_port_decoders();
 }
 

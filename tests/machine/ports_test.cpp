@@ -89,7 +89,7 @@ TEST(PortsOut, RowsByModel) {
         {"Pentagon beta without BETA128", {PENT, SUBMODEL_128K, 1}, 0x005F, 0x31,
          [] { return read_wd1793_sector() == 0x31; }},
         {"Pentagon FE not to beta", {PENT, SUBMODEL_128K, 1}, 0x00FE, 0x01,
-         [] { return border_colour == 1 && read_wd1793_sector() == 0x31; }},
+         [] { return border_colour == 1 && read_wd1793_data() == 0 && read_wd1793_status() == 0; }},
         {"Pentagon GS command", {PENT, SUBMODEL_128K, 0, gs}, 0x00BB, 0x1A,
          [] { return gs_ports.gs_command == 0x1A && gs_ports.gs_status == 0x01; }},
         {"Pentagon GS data", {PENT, SUBMODEL_128K, 0, gs}, 0x00B3, 0x1B,
@@ -104,7 +104,7 @@ TEST(PortsOut, RowsByModel) {
         {"Profi BFFD", {PROF}, 0xBFFD, 0x5A, [] { return psg_port_regs[0] == 0x5A; }},
         {"Profi 3FFD is 7FFD", {PROF}, 0x3FFD, 0x01, [] { return port_7ffd == 1; }},
         {"Profi beta by byte", {PROF, SUBMODEL_128K, 1}, 0x003F, 0x33, [] { return read_wd1793_track() == 0x33; }},
-        {"Profi no beta by bits", {PROF, SUBMODEL_128K, 1}, 0x00BF, 0x34, [] { return read_wd1793_track() == 0x33; }},
+        {"Profi no beta by bits", {PROF, SUBMODEL_128K, 1}, 0x00BF, 0x34, [] { return read_wd1793_track() == 0; }},
         // KAY-1024: the IDE ports are even but reach no border.
         {"KAY IDE port", {KAY, SUBMODEL_128K, 0, hdd}, 0x0010, 0x03, [] { return border_colour == 7; }},
         {"KAY IDE sector", {KAY, SUBMODEL_128K, 0, hdd}, 0x0070, 0x09, [] { return ide.sector == 9; }},

@@ -9,6 +9,7 @@
 #include "machine/devices.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
+#include "machine/ports.h"
 #include "machine/paging.h"
 #include "machine/ula.h"
 #include "machine/video.h"
@@ -271,29 +272,30 @@ TEST_F(Z80SnapshotTest, OwnLayoutRoundTripsOnTheLargerModels) {
             trdos_active = 1;
             psg_selected_register = 7;
             psg_port_regs[7] = 0x38;
-            cpu.pc = 0x6789;
+            cpu.pc = 0x2F89;  // in the ROM: an OUT from RAM would leave TR-DOS
             OwnState before = capture_own();
             std::string path = dir.file("own.z80");
             save_z80(path, false);
 
-            std::memset(memory, 0, sizeof memory);
-            std::memset(gs_memory, 0, GS_MEMORY_PAGES * PAGE_SIZE);
-            gs_cpu = Z80Registers{};
-            gs_ports = GsPorts{};
-            map_standard_pages(0);
-            special_paging = scorpion_rom_index = 0;
-            profi_bank_slot = 3;
-            port_1ffd = port_dffd = port_eff7 = 0;
-            line_attribute_mode = nmi_request = 0;
-            kay_rom_bit = kay_rom_select = 0;
-            port_7ffd = 0;
-            trdos_active = 0;
-            psg_port_regs[7] = 0;
-            OwnState cleared = capture_own();
-
+            auto clear = [] {
+                std::memset(memory, 0, sizeof memory);
+                std::memset(gs_memory, 0, GS_MEMORY_PAGES * PAGE_SIZE);
+                gs_cpu = Z80Registers{};
+                gs_ports = GsPorts{};
+                map_standard_pages(0);
+                special_paging = scorpion_rom_index = 0;
+                profi_bank_slot = 3;
+                port_1ffd = port_dffd = port_eff7 = 0;
+                line_attribute_mode = nmi_request = 0;
+                kay_rom_bit = kay_rom_select = 0;
+                port_7ffd = 0;
+                trdos_active = 0;
+                psg_port_regs[7] = 0;
+            };
+            clear();
             load_z80(path);
             OwnState after = capture_own();
-            EXPECT_EQ(cpu.pc, 0x6789u);
+            EXPECT_EQ(cpu.pc, 0x2F89u);
             EXPECT_EQ(after.ram, before.ram);
             EXPECT_EQ(after.value_7ffd, 0x17);
             EXPECT_EQ(trdos_active, 1);
@@ -309,10 +311,15 @@ TEST_F(Z80SnapshotTest, OwnLayoutRoundTripsOnTheLargerModels) {
                 EXPECT_EQ(0, std::memcmp(after.latches, before.latches, sizeof after.latches));
                 EXPECT_EQ(replay_ports_pending, 1);
             } else {
-                // Without the card only pages and #7FFD travel.
-                EXPECT_EQ(0, std::memcmp(after.read_table, cleared.read_table, sizeof after.read_table));
-                EXPECT_EQ(0, std::memcmp(after.latches, cleared.latches, sizeof after.latches));
+                // Without the card only pages and #7FFD travel: the map is
+                // what the #7FFD write alone makes of the cleared machine.
                 EXPECT_EQ(replay_ports_pending, 0);
+                clear();
+                trdos_active = 1;
+                write_port(0x7FFD, 0x17);
+                OwnState expected = capture_own();
+                EXPECT_EQ(0, std::memcmp(after.read_table, expected.read_table, sizeof after.read_table));
+                EXPECT_EQ(0, std::memcmp(after.latches, expected.latches, sizeof after.latches));
             }
         }
     }
@@ -340,9 +347,12 @@ TEST_F(Z80SnapshotTest, OwnLayoutBlockWithUnsoundEntriesIsIgnored) {
         Bytes f = good;
         std::memcpy(&f[55 + c.offset], c.value.data(), c.value.size());
         write_file_bytes(dir.file("bad.z80"), f);
+        // An ignored block leaves the map that the #7FFD write makes.
         map_standard_pages(0);
+        write_port(0x7FFD, good[35]);
         uint32_t read_before[32];
         std::memcpy(read_before, read_page_table, sizeof read_before);
+        map_standard_pages(0);
         scorpion_rom_index = 1;
         replay_ports_pending = 0;
         load_z80(dir.file("bad.z80"));
