@@ -3,18 +3,14 @@
 // measured in the same run. Last line: ratio=<ours/fuse>.
 //
 // frame_bench [48.rom [frames]]
-#if __has_include("machine/main_loop.h")
-#define FG_HAVE_MACHINE_LOOP 1
 #include "frontend/settings.h"
 #include "machine/main_loop.h"
 #include "machine/rom_sets.h"
 #include "machine/startup.h"
 #include "platform/host_clock.h"
-#endif
 
 #include <cstdio>
 
-#ifdef FG_HAVE_MACHINE_LOOP
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,12 +116,3 @@ int main(int argc, char** argv) {
     std::printf("ratio=%.2f\n", ours_fps / fuse_fps);
     return 0;
 }
-
-#else
-
-int main() {
-    std::printf("frame_bench: the machine core is not built yet; nothing measured\n");
-    return 0;
-}
-
-#endif

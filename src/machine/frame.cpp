@@ -230,13 +230,9 @@ void reset_machine() {
     nmi_request = nmi_request_age = 0;
     port_eff7 = 0;
     cache_paged = 0;
-    if (hires_mode) {
-        if (hires_frame_switched) {
-            frame_length = 71680 * turbo_scale();
-            for (uint32_t& t : line_event_times) t += 10000;
-        }
-        hires_mode = hires_frame_switched = 0;
-    }
+    // Keyed on the frame switch alone: #EFF7 also changes hires_mode.
+    end_profi_hires_frame();
+    hires_mode = 0;
     mute_real_ay();
     covox_level = 0;
     covox_last_sample = 0;

@@ -154,8 +154,7 @@ void set_frame_length() {
 
 void set_trdos_traps() {
     if (trdos_traps) {
-        memory[PAGE_ROM_TRDOS * PAGE_SIZE + 0x3E01] = 0xC9;
-        memory[PAGE_ROM_TRDOS * PAGE_SIZE + 0x3F38] = 0xC9;
+        set_trdos_rom_patches(true);  // after the Scorpion sets are copied
         index_pulse_period = 3;
         index_pulse_width = 2;
     } else {
@@ -252,6 +251,8 @@ void finish_start_up() {
     if (machine_model == MODEL_SCORPION) copy_scorpion_roms(prof512);
     open_hdd_image();
     keyboard_led_state = 0;
+    // Programs the UART only with UART_BUF; MODEM alone just claims the ports.
+    prepare_host_serial_port();
     if (machine_model == MODEL_KAY) z84_enabled = 1;
 
     set_frame_length();

@@ -3,7 +3,6 @@
 // a turbo frame still draws every line.
 #include "support/test_support.h"
 
-#if __has_include("machine/main_loop.h") && __has_include("machine_fixture.h")
 #include "machine/main_loop.h"
 #include "machine_fixture.h"
 #include "platform/host_keyboard.h"
@@ -24,7 +23,6 @@ void type(std::initializer_list<uint8_t> keys) {
 
 TEST_F(HostKeys, Print2Plus2On48k) {
     build_dispatch_tables();
-    if (!opcode_table[0xD3]) GTEST_SKIP() << "skipped: the Z80 core is not built";
     if (!write_sinclair_rom_files(dir.path())) GTEST_SKIP() << "skipped: shared Sinclair ROMs not found";
     start_model("48K");
     run_frames(150);
@@ -46,7 +44,6 @@ TEST_F(HostKeys, Print2Plus2On48k) {
 
 TEST_F(HostKeys, Spectrum128MenuReacts) {
     build_dispatch_tables();
-    if (!opcode_table[0xD3]) GTEST_SKIP() << "skipped: the Z80 core is not built";
     if (!write_sinclair_rom_files(dir.path())) GTEST_SKIP() << "skipped: shared Sinclair ROMs not found";
     start_model("128K");
     run_frames(150);
@@ -65,7 +62,6 @@ namespace {
 // T-states, so the whole picture is still drawn once per frame.
 TEST_F(HostKeys, TurboFrameDrawsEveryLine) {
     build_dispatch_tables();
-    if (!opcode_table[0xD3]) GTEST_SKIP() << "skipped: the Z80 core is not built";
     if (!write_sinclair_rom_files(dir.path())) GTEST_SKIP() << "skipped: shared Sinclair ROMs not found";
     turbo_port_switch = 1;
     start_model("PENT");
@@ -86,9 +82,3 @@ TEST_F(HostKeys, TurboFrameDrawsEveryLine) {
 }
 
 }  // namespace
-
-#else
-
-TEST(HostKeys, NeedTheMachineCore) { GTEST_SKIP() << "skipped: the machine core is not built"; }
-
-#endif
