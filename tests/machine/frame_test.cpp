@@ -170,14 +170,19 @@ TEST_F(Frame, ProfiHighResolutionResetRestoresTheFrame) {
     machine_model = MODEL_PROFI;
     build_line_event_times();
     uint32_t normal = line_event_times[5];
-    for (uint32_t& t : line_event_times) t -= 10000;
-    frame_length = 64000;
-    hires_mode = hires_frame_switched = 1;
-    reset_requested = 1;
-    end_frame();
-    EXPECT_EQ(frame_length, 71680u);
-    EXPECT_EQ(line_event_times[5], normal);
-    EXPECT_EQ(hires_mode | hires_frame_switched, 0);
+    // #EFF7 may have cleared hires_mode meanwhile: the switch alone counts.
+    for (uint8_t mode : {1, 0}) {
+        SCOPED_TRACE(int(mode));
+        for (uint32_t& t : line_event_times) t -= 10000;
+        frame_length = 64000;
+        hires_mode = mode;
+        hires_frame_switched = 1;
+        reset_requested = 1;
+        end_frame();
+        EXPECT_EQ(frame_length, 71680u);
+        EXPECT_EQ(line_event_times[5], normal);
+        EXPECT_EQ(hires_mode | hires_frame_switched, 0);
+    }
 }
 
 TEST_F(Frame, KeyTable) {
