@@ -20,6 +20,7 @@
 #include "machine/startup.h"
 #include "machine/video.h"
 #include "machine_fixture.h"
+#include "media/wd1793.h"
 #include "monitor/monitor_state.h"
 #include "platform/host_files.h"
 
@@ -107,6 +108,19 @@ TEST_F(StartUp, PlusThreeRunsWithoutBeta128) {
     finish_start_up();
     EXPECT_EQ(beta128_enabled, 0);
     EXPECT_EQ(select_main_loop(), run_loop_sinclair);
+}
+
+TEST_F(StartUp, TrdosTrapsPatchEveryTrdosRomAndSpeedTheIndexPulse) {
+    machine_model = MODEL_SCORPION;
+    trdos_traps = 1;
+    finish_start_up();
+    for (uint32_t page : {uint32_t(PAGE_ROM_TRDOS), PAGE_ROM_TRDOS + 63u, PAGE_ROM_TRDOS + 68u, PAGE_ROM_TRDOS + 73u}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(memory[page * PAGE_SIZE + 0x3E01], 0xC9);
+        EXPECT_EQ(memory[page * PAGE_SIZE + 0x3F38], 0xC9);
+    }
+    EXPECT_EQ(index_pulse_period, 3);
+    EXPECT_EQ(index_pulse_width, 2);
 }
 
 TEST_F(StartUp, LoopPerModel) {
