@@ -177,6 +177,8 @@ TEST_F(DiskAudio, CovoxSquareOnThePentagon) {
     Recording rec = record(dir, "sound/e2e/covox.bin", "STEREO=ACB\nCOVOX=YES\nCOV_P=FB\n");
     ASSERT_GT(rec.left.size(), size_t(RATE)) << "less than a second recorded";
     const double k = 40 + 13 * (120 - 1);
+    // Writes land at T-state / (frame_length / 881): inside a frame the
+    // wave runs 882/881 fast, a sample is made up at the frame's end.
     double expected = PENTAGON_TSTATES_PER_SECOND / (2 * k);  // 1,129.17 Hz
     double left = measure_frequency(rec.left), right = measure_frequency(rec.right);
     std::printf("Covox: %.2f Hz left, %.2f Hz right, expected %.2f Hz\n", left, right, expected);
