@@ -7,7 +7,6 @@
 
 #include "support/test_support.h"
 
-
 #include <chrono>
 #include <cstring>
 #include <functional>
