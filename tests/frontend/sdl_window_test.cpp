@@ -3,110 +3,15 @@
 #include "frontend/sdl_glue.h"
 #include "platform/host_keyboard.h"
 #include "sdl_test_helpers.h"
+#include "x_display.h"
 
 #include "support/test_support.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
 
 namespace {
-
-bool program_on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// An X server on a free display, ended with the test.
-class XServer {
-public:
-    explicit XServer(int depth) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::string fd = std::to_string(fds[1]);
-        std::string screen = "640x480x" + std::to_string(depth);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&p, 1, 15000) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) display_ = ":" + number;
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// An xwd dump: its header and pixels.
-struct XwdImage {
-    uint32_t width = 0, height = 0, depth = 0, bits_per_pixel = 0, bytes_per_line = 0, lsb_first = 0;
-    uint32_t red_mask = 0, green_mask = 0, blue_mask = 0;
-    std::vector<uint8_t> bytes;
-    size_t data_offset = 0;
-    uint16_t pixel16(uint32_t x, uint32_t y) const {
-        const uint8_t* p = &bytes[data_offset + size_t(y) * bytes_per_line + x * 2];
-        return lsb_first ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]);
-    }
-};
-
-XwdImage read_xwd(const std::string& path) {
-    XwdImage img;
-    img.bytes = read_file_bytes(path);
-    if (img.bytes.size() < 100) return img;
-    auto field = [&](int i) {
-        const uint8_t* p = &img.bytes[size_t(i) * 4];
-        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    };
-    img.depth = field(3);
-    img.width = field(4);
-    img.height = field(5);
-    img.lsb_first = field(7) == 0;
-    img.bits_per_pixel = field(11);
-    img.bytes_per_line = field(12);
-    img.red_mask = field(14);
-    img.green_mask = field(15);
-    img.blue_mask = field(16);
-    img.data_offset = field(0) + size_t(field(19)) * 12;
-    if (img.data_offset + size_t(img.bytes_per_line) * img.height > img.bytes.size()) img.width = 0;
-    return img;
-}
 
 struct SdlWindow : ::testing::Test {
     TempDir dir;
