@@ -45,7 +45,10 @@ double time_ours(const std::string& dir, uint32_t frames) {
     fs::current_path(dir);
     host_sleep_fn = instant_sleep;
     set_start_up_defaults();
+    // Fuse runs with --no-sound: unpaced (NOSOUND) and without the frame's
+    // sound assembly (MAXSPEED) is the same work here.
     no_sound = 1;
+    max_speed = 1;
     load_rom_set("48K", "unknown Spectrum model");
     finish_start_up();
     run_frames(200);  // to the BASIC prompt
