@@ -35,7 +35,7 @@ uint8_t* palette_pixel_table;
 uint32_t pixel_line_offsets[192];
 uint32_t attr_line_offsets[192];
 uint16_t* screen_buffer;
-uint32_t screen_pitch = SCREEN_WIDTH;
+uint32_t screen_pitch;  // start-up sets it, after printing it as 0
 uint8_t flash_phase;
 uint8_t line_attribute_mode;
 
