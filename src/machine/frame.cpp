@@ -16,6 +16,7 @@
 #include "frontend/shutdown.h"
 #include "machine/devices.h"
 #include "machine/machine_state.h"
+#include "machine/main_loop.h"
 #include "machine/paging.h"
 #include "machine/ports.h"
 #include "machine/ula.h"
@@ -517,15 +518,7 @@ void switch_trdos_rom_pentagon() {
         else if ((cpu.pc >> 8) == 0x3D) trdos_active = 1;
         return;
     }
-    if (read_page_table[0] == bank0_of(PAGE_ROM_TRDOS)) {
-        if (cpu.pc >= 0x4000) {
-            map_read_bank0(bank0_of(PAGE_ROM_48));
-            trdos_active = 0;
-        }
-    } else if ((cpu.pc >> 8) == 0x3D && read_page_table[0] == bank0_of(PAGE_ROM_48)) {
-        map_read_bank0(bank0_of(PAGE_ROM_TRDOS));
-        trdos_active = 1;
-    }
+    switch_trdos_rom_sinclair();
 }
 
 void switch_trdos_rom_kay() {
