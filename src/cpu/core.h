@@ -240,4 +240,20 @@ void fill_cb_table();
 void fill_ed_table();
 void fill_index_tables();
 
+// LD (nn),rr and LD rr,(nn) of the ED and the index tables: same timing.
+template <int P, class A>
+void exec_ld_nn_rr() {
+    uint32_t nn = operand_word(2);
+    A::template write_word<17, 3>(nn, r16<P>());
+    memptr = (nn + 1) & 0xFFFF;
+    A::template finish<20, 4, 2, 20>();
+}
+template <int P, class A>
+void exec_ld_rr_at_nn() {
+    uint32_t nn = A::template read_word<11, 3>(cpu.pc + 2);
+    r16<P>() = A::template read_word<3, 3>(nn);
+    memptr = (nn + 1) & 0xFFFF;
+    A::template finish<20, 4, 2, 20>();
+}
+
 }  // namespace z80

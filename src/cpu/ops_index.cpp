@@ -44,20 +44,6 @@ void exec_ld_ix_nn() {
     r16<P>() = A::template read_word<11, 3>(cpu.pc + 2);
     A::template finish<14, 4, 2, 14>();
 }
-template <int P, class A>
-void exec_ld_nn_ix() {
-    uint32_t nn = operand_word(2);
-    A::template write_word<17, 3>(nn, r16<P>());
-    memptr = (nn + 1) & 0xFFFF;
-    A::template finish<20, 4, 2, 20>();
-}
-template <int P, class A>
-void exec_ld_ix_at_nn() {
-    uint32_t nn = A::template read_word<11, 3>(cpu.pc + 2);
-    r16<P>() = A::template read_word<3, 3>(nn);
-    memptr = (nn + 1) & 0xFFFF;
-    A::template finish<20, 4, 2, 20>();
-}
 template <int P>
 void exec_inc_ix() {
     r16<P>() = (r16<P>() + 1) & 0xFFFF;
@@ -179,8 +165,8 @@ constexpr OpcodeHandler index_handler() {
     else if constexpr (x == 0) {
         if constexpr (z == 1 && q == 1) return exec_add_ix_rr<P, p == 2 ? P : p>;
         else if constexpr (OP == 0x21) return exec_ld_ix_nn<P, A>;
-        else if constexpr (OP == 0x22) return exec_ld_nn_ix<P, A>;
-        else if constexpr (OP == 0x2A) return exec_ld_ix_at_nn<P, A>;
+        else if constexpr (OP == 0x22) return exec_ld_nn_rr<P, A>;
+        else if constexpr (OP == 0x2A) return exec_ld_rr_at_nn<P, A>;
         else if constexpr (OP == 0x23) return exec_inc_ix<P>;
         else if constexpr (OP == 0x2B) return exec_dec_ix<P>;
         else if constexpr (OP == 0x24) return exec_inc_half<H>;
