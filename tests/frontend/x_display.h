@@ -66,7 +66,10 @@ public:
     const std::string& display() const { return display_; }
 
 private:
-    // Xvfb writes the number to the pipe once it takes connections.
+    // Xvfb writes the number to the pipe once it takes connections. Without
+    // -noreset the server resets when its last client leaves, and a client
+    // that connects during the reset is dropped: SDL opens the display once
+    // to probe it and again at once to use it.
     void start(int n, const std::string& screen) {
         int fds[2];
         if (pipe(fds) != 0) return;
@@ -79,7 +82,7 @@ private:
             dup2(null, 1);
             dup2(null, 2);
             execlp("Xvfb", "Xvfb", number.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
