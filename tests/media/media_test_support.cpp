@@ -42,6 +42,16 @@ std::vector<uint8_t> random_bytes(size_t count, uint32_t seed) {
     return out;
 }
 
+std::vector<std::vector<uint8_t>> tap_blocks(const std::vector<uint8_t>& tap) {
+    std::vector<std::vector<uint8_t>> blocks;
+    for (size_t at = 0; at + 2 <= tap.size();) {
+        size_t length = tap[at] | tap[at + 1] << 8;
+        blocks.emplace_back(tap.begin() + at + 2, tap.begin() + at + 2 + length);
+        at += 2 + length;
+    }
+    return blocks;
+}
+
 void fill_page(uint32_t page, uint32_t seed) {
     auto bytes = random_bytes(PAGE_SIZE, seed);
     std::memcpy(memory + page * PAGE_SIZE, bytes.data(), PAGE_SIZE);

@@ -13,6 +13,8 @@ void map_standard_pages(uint8_t page_c000 = 0);
 // Fills a 16 KB memory page with bytes from a seeded generator.
 void fill_page(uint32_t page, uint32_t seed);
 std::vector<uint8_t> random_bytes(size_t count, uint32_t seed);
+// The blocks of a TAP file, without their length words.
+std::vector<std::vector<uint8_t>> tap_blocks(const std::vector<uint8_t>& tap);
 
 std::string sha1_hex(const uint8_t* data, size_t length);
 std::string page_sha1(uint32_t page);

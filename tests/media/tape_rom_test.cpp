@@ -15,16 +15,6 @@
 
 namespace {
 
-std::vector<std::vector<uint8_t>> tap_blocks_of(const std::vector<uint8_t>& tap) {
-    std::vector<std::vector<uint8_t>> blocks;
-    for (size_t at = 0; at + 2 <= tap.size();) {
-        size_t length = tap[at] | tap[at + 1] << 8;
-        blocks.emplace_back(tap.begin() + at + 2, tap.begin() + at + 2 + length);
-        at += 2 + length;
-    }
-    return blocks;
-}
-
 // Calls LD-BYTES (0x0556) and runs until it returns to 0xFE00.
 bool call_ld_bytes(uint8_t flag, uint16_t count, uint16_t dest) {
     cpu.sp = 0xFEFE;
@@ -63,7 +53,7 @@ TEST(TapeRomTest, TapBlocksLoadThroughTheRomWithTheirExactBytes) {
         for (const char* name : {"basic.tap", "code.tap"}) {
             auto tap = read_file_bytes(dir.file(name));
             load_tap(dir.file(name));
-            for (const auto& block : tap_blocks_of(tap)) {
+            for (const auto& block : tap_blocks(tap)) {
                 reset_media_state();
                 std::memcpy(memory + PAGE_ROM_48 * PAGE_SIZE, image.data(), PAGE_SIZE);
                 map_standard_pages(0);

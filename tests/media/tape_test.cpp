@@ -46,16 +46,6 @@ std::vector<uint8_t> tap_block(uint8_t flag, const std::vector<uint8_t>& data, b
     return out;
 }
 
-std::vector<std::vector<uint8_t>> split_tap(const std::vector<uint8_t>& tap) {
-    std::vector<std::vector<uint8_t>> blocks;
-    for (size_t at = 0; at + 2 <= tap.size();) {
-        size_t length = tap[at] | tap[at + 1] << 8;
-        blocks.emplace_back(tap.begin() + at + 2, tap.begin() + at + 2 + length);
-        at += 2 + length;
-    }
-    return blocks;
-}
-
 // Sets up the registers the 48K ROM's LD-BYTES has at 0x056C.
 void request(uint8_t flag, uint16_t count, uint16_t dest, bool load = true) {
     set_a_alt(flag);
@@ -147,7 +137,7 @@ TEST_F(TapeTest, TapesFromZmakebasAndPasmoLoadWithTheirExactBytes) {
         SCOPED_TRACE(name);
         auto tap = read_file_bytes(dir.file(name));
         load_tap(dir.file(name));
-        for (const auto& block : split_tap(tap)) {
+        for (const auto& block : tap_blocks(tap)) {
             uint16_t count = uint16_t(block.size() - 2);
             reset_media_state();
             request(block[0], count, 0x6000);
@@ -237,7 +227,7 @@ TEST_F(TapeTest, WavAndVocFromTheToolsDecodeToTheTapBytes) {
     ASSERT_EQ(run_process({"sox", dir.file("p.wav"), "-b", "16", "-c", "2", dir.file("s16.wav")}).exit_code, 0);
     ASSERT_EQ(run_process({"sox", dir.file("p.wav"), dir.file("p8.voc")}).exit_code, 0);
     ASSERT_EQ(run_process({"sox", dir.file("p.wav"), "-b", "16", dir.file("p16.voc")}).exit_code, 0);
-    auto header = split_tap(read_file_bytes(dir.file("p.tap")))[0];
+    auto header = tap_blocks(read_file_bytes(dir.file("p.tap")))[0];
     struct Case {
         const char* file;
         uint8_t channels, bytes;
