@@ -235,10 +235,7 @@ void reset_machine() {
     end_profi_hires_frame();
     hires_mode = 0;
     mute_real_ay();
-    covox_level = 0;
-    covox_last_sample = 0;
-    for (uint8_t& l : soundrive_levels) l = 0;
-    for (uint32_t& s : soundrive_last_samples) s = 0;
+    clear_dac_outputs();
     beeper_run_start = tape_out_run_start = -1;
     restart_line_events();
     issue2_keyboard = 0;

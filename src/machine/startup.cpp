@@ -132,12 +132,8 @@ void clean_frame_state() {
     for (uint8_t& row : keyboard_rows) row = 0xFF;
     beeper_run_start = tape_out_run_start = -1;
     reset_frame_sound_buffers();
-    covox_active = 0;
-    covox_last_sample = 0;
-    covox_level = 0;
-    soundrive_active = 0;
-    for (uint32_t& s : soundrive_last_samples) s = 0;
-    for (uint8_t& l : soundrive_levels) l = 0;
+    clear_dac_outputs();
+    covox_active = soundrive_active = 0;
     std::memset(psg_sample_buffer, 0, sizeof psg_sample_buffer);
 }
 

@@ -105,6 +105,13 @@ void complete_dac_buffers() {
     for (const DacChannel& ch : soundrive_channels) complete_channel(ch, *ch.last_sample);
 }
 
+void clear_dac_outputs() {
+    covox_level = 0;
+    covox_last_sample = 0;
+    for (uint8_t& l : soundrive_levels) l = 0;
+    for (uint32_t& s : soundrive_last_samples) s = 0;
+}
+
 void start_dac_frame() {
     put(covox_channel, 0, uint16_t(64u * covox_level));
     for (const DacChannel& ch : soundrive_channels) put(ch, 0, uint16_t(*ch.level * ch.scale));

@@ -31,6 +31,8 @@ void write_soundrive_5f(uint8_t value);
 void write_soundrive_0f(uint8_t value);
 void write_soundrive_4f(uint8_t value);
 
+// Every level and last sample to 0 (reset and start-up).
+void clear_dac_outputs();
 // Frame end, before the mixer: every channel holds its level from its last
 // write to the block's end; the last samples go back to 0.
 void complete_dac_buffers();
