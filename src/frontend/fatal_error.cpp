@@ -1,6 +1,8 @@
 #include "frontend/fatal_error.h"
 
+#include "frontend/settings.h"
 #include "platform/host_console.h"
+#include "sound/real_ay.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@ static FatalErrorHook fatal_hook = nullptr;
 void set_fatal_error_hook(FatalErrorHook hook) { fatal_hook = hook; }
 
 void fatal_error(const std::string& message) {
+    // The real chip would go on sounding after the process has gone.
+    if (real_ay_enabled) mute_real_ay();
     if (fatal_hook) fatal_hook(message);
     host_message_box("ERROR", message);
     std::fflush(nullptr);

@@ -15,8 +15,9 @@ void require_host_ports(uint16_t first, uint16_t count, const std::string& optio
     std::string error;
     if (host_ports_acquire(first, count, error)) return;
     char range[32];
-    std::snprintf(range, sizeof range, "%04X-%04X", first, unsigned(first + count - 1));
-    fatal_error(option + " needs access to host I/O ports " + range + ": " + error +
+    if (count == 1) std::snprintf(range, sizeof range, "port %04X", first);
+    else std::snprintf(range, sizeof range, "ports %04X-%04X", first, unsigned(first + count - 1));
+    fatal_error(option + " needs access to host I/O " + range + ": " + error +
                 " (run as root, or switch " + option + " off)");
 }
 

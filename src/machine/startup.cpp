@@ -171,6 +171,7 @@ void set_start_up_defaults() {
     init_pci_detect();
     init_psg_unit();
     set_default_settings();
+    init_real_ay_unit();
     reset_monitor_state();
     create_cmos_file_if_missing();
 
@@ -249,6 +250,7 @@ void finish_start_up() {
     keyboard_led_state = 0;
     // Programs the UART only with UART_BUF; MODEM alone just claims the ports.
     prepare_host_serial_port();
+    prepare_real_ay_ports();
     if (machine_model == MODEL_KAY) z84_enabled = 1;
 
     set_frame_length();
