@@ -153,7 +153,7 @@ constexpr Form parse_form(std::string_view pattern, std::string_view code) {
                 int value = 0;
                 size_t k = 0;
                 for (; k < term.size() && hex_value(term[k]) >= 0; k++) value = value * 16 + hex_value(term[k]);
-                if (k == 0 && term.empty()) throw "empty term";
+                if (term.empty()) throw "empty term";
                 if (k == term.size()) {
                     b.base = uint8_t(b.base + value);
                 } else {

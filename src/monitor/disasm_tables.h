@@ -14,18 +14,19 @@ struct Mnemonic {
     constexpr std::string_view view() const { return {chars, size}; }
 };
 
-// How a decoder completes the table text T (see disassembler.h).
+// How a decoder completes the table text T; n and nn are the operand byte
+// and word, d the displacement.
 enum : uint8_t {
-    OPERAND_NONE = 0,         // T
-    OPERAND_WORD = 1,         // T + nn
-    OPERAND_INDIRECT = 2,     // T + "(" + nn + ")"
-    OPERAND_BYTE = 3,         // T + n
-    OPERAND_STORE = 4,        // "LD (" + nn + ")," + T
-    OPERAND_RELATIVE = 5,     // T + the jump target
-    OPERAND_OUT = 6,          // "OUT (" + n + "),A"
-    OPERAND_IN = 7,           // "IN A,(" + n + ")"
-    OPERAND_UNDEFINED = 8,    // "*NOP": no such instruction (ED) or the prefix has no effect
-    OPERAND_INDEXED = 9,      // T + "(IX" + d + ")"
+    OPERAND_NONE = 0,           // T
+    OPERAND_WORD = 1,           // T + nn
+    OPERAND_INDIRECT = 2,       // T + "(" + nn + ")"
+    OPERAND_BYTE = 3,           // T + n
+    OPERAND_STORE = 4,          // "LD (" + nn + ")," + T
+    OPERAND_RELATIVE = 5,       // T + the jump target
+    OPERAND_OUT = 6,            // "OUT (" + n + "),A"
+    OPERAND_IN = 7,             // "IN A,(" + n + ")"
+    OPERAND_UNDEFINED = 8,      // "*NOP": no such instruction (ED) or the prefix has no effect
+    OPERAND_INDEXED = 9,        // T + "(IX" + d + ")"
     OPERAND_INDEXED_BYTE = 10,  // "LD (IX" + d + ")," + n
     OPERAND_INDEXED_STORE = 11, // "LD (IX" + d + ")," + T
 };
