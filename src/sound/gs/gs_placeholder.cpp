@@ -3,6 +3,7 @@
 
 Z80Registers gs_cpu;
 uint8_t gs_memory[GS_MEMORY_PAGES * 0x4000];
+uint32_t gs_read_windows[4];
 uint32_t gs_int_count;
 uint8_t gs_frame_mark, gs_reset_request;
 uint32_t gs_ring_threshold;
