@@ -42,12 +42,19 @@ struct UiKeys : ::testing::Test {
         for (int s : syms) feed_host_key_event(s, true);
         return poll();
     }
-};
-
-struct KeyCase {
-    const char* what;
-    std::vector<int> syms;
-    uint8_t code, extended;
+    struct KeyCase {
+        const char* what;
+        std::vector<int> syms;
+        uint8_t code, extended;
+    };
+    template <size_t N>
+    void check(const KeyCase (&cases)[N]) {
+        for (const KeyCase& c : cases) {
+            Answer a = press(c.syms);
+            EXPECT_EQ(a.code, c.code) << c.what;
+            EXPECT_EQ(a.extended, c.extended) << c.what;
+        }
+    }
 };
 
 TEST_F(UiKeys, CodesOfSingleKeysAndTheirModifiers) {
@@ -114,11 +121,7 @@ TEST_F(UiKeys, CodesOfSingleKeysAndTheirModifiers) {
         {"slash", {SDLK_SLASH}, 0, 0},
         {"Shift alone", {SDLK_LSHIFT}, 0, 0},
     };
-    for (const KeyCase& c : cases) {
-        Answer a = press(c.syms);
-        EXPECT_EQ(a.code, c.code) << c.what;
-        EXPECT_EQ(a.extended, c.extended) << c.what;
-    }
+    check(cases);
 }
 
 TEST_F(UiKeys, OrderOfTheTableAndTheLowestKeyOfARow) {
@@ -140,11 +143,7 @@ TEST_F(UiKeys, OrderOfTheTableAndTheLowestKeyOfARow) {
         {"Tab before the period", {SDLK_PERIOD, SDLK_TAB}, 0x09, 0},
         {"Alt+1 before the other digits", {SDLK_LALT, SDLK_0, SDLK_1}, 0x78, 1},
     };
-    for (const KeyCase& c : cases) {
-        Answer a = press(c.syms);
-        EXPECT_EQ(a.code, c.code) << c.what;
-        EXPECT_EQ(a.extended, c.extended) << c.what;
-    }
+    check(cases);
 }
 
 TEST_F(UiKeys, NoKeyGivesZeroAfterOneMillisecond) {
