@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 #include "frontend/fatal_error.h"
 #include "frontend/sdl_glue.h"
@@ -11,7 +10,6 @@
 #include "frontend/tui.h"
 #include "machine/devices.h"
 #include "machine/frame.h"
-#include "machine/machine_state.h"
 #include "machine/video.h"
 #include "media/snapshots.h"
 #include "media/tape.h"
