@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Ferroglyph needs: "run" for building and
-# running, "test" adds what the test suite and benchmarks use.
+# running (the build takes the menu fonts from console-setup-linux), "test"
+# adds what the test suite and benchmarks use.
 set -euo pipefail
-packages=(cmake ninja-build g++ libsdl1.2-dev opense-basic)
+packages=(cmake ninja-build g++ libsdl1.2-dev opense-basic console-setup-linux)
 if [ "${1:-run}" = test ]; then
     packages+=(googletest libgtest-dev pasmo libz80ex-dev z80dasm fuse-emulator-utils
                fuse-emulator-sdl zmakebas stymulator sox xvfb x11-apps xdotool imagemagick)

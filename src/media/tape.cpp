@@ -181,6 +181,7 @@ void load_wav(const std::string& path) {
     tape_blocks[1] = TapeBlock{size, 0, "WAVE FILE"};
     tape_block_count = 1;
     compute_tape_threshold();
+    tape_block_cursor = 1;  // also when the tape holds no samples to play
     start_tape_playback(1);
 }
 
@@ -261,6 +262,7 @@ void load_voc(const std::string& path) {
         offset += 4 + block_size;
     }
     compute_tape_threshold();
+    tape_block_cursor = 1;  // also when the tape holds no samples to play
     start_tape_playback(1);
 }
 

@@ -5,6 +5,7 @@
 #include "cpu/registers.h"
 #include "frontend/audio_ring.h"
 #include "frontend/settings.h"
+#include "frontend/tui.h"
 #include "machine/devices.h"
 #include "media/disk_images.h"
 #include "machine/frame.h"
@@ -45,6 +46,7 @@ TEST_F(Frame, NmiRequestIsDroppedAtTheThirdFrameEnd) {
 }
 
 TEST_F(Frame, OneRequestPerFrameInPriorityOrder) {
+    set_ui_key_script({{VK_ESCAPE}, {VK_ESCAPE}});  // leaves the main menu, then the PSG menu
     load_menu_request = psg_menu_request = trdos_menu_request = monitor_request = 1;
     const uint8_t* flags[] = {&load_menu_request, &monitor_request, &psg_menu_request, &trdos_menu_request};
     for (int served = 0; served < 4; ++served) {
@@ -57,6 +59,7 @@ TEST_F(Frame, MonitorRequestWaitsWhileAMonitorRuns) {
     monitor_request = 1;
     monitor_active = 1;
     psg_menu_request = 1;
+    set_ui_key_script({{VK_ESCAPE}});
     end_frame();
     EXPECT_EQ(monitor_request, 1);
     EXPECT_EQ(psg_menu_request, 0);
@@ -65,6 +68,7 @@ TEST_F(Frame, MonitorRequestWaitsWhileAMonitorRuns) {
 TEST_F(Frame, MainMenuRestartsTheFrameCount) {
     cpu.tstates = 1234;
     load_menu_request = 1;
+    set_ui_key_script({{VK_ESCAPE}});
     end_frame();
     EXPECT_EQ(cpu.tstates, 0);
 }
