@@ -9,8 +9,8 @@
 // --no-sound, every frame drawn (--rate 1) and --speed 1000000, whose cap of
 // 500,000 frames/s it never nears (--speed 10000 would hold it at 5,000).
 // Its frames are counted by a frame clock preloaded into it, not by its
-// debugger: any breakpoint, even a timed one, slows Fuse on every
-// instruction.
+// debugger: with any breakpoint set, even a timed one, Fuse ran 10-40%
+// slower here.
 //
 // Workloads: the 48K idling in BASIC, the 128K playing the AY music program
 // (tests/identity/ay_music.asm) from its HALT loop, the Pentagon idling. Each

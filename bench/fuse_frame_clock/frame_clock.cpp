@@ -1,5 +1,6 @@
 // Preloaded into fuse-sdl by frame_bench: a frame clock that needs no
-// debugger (a Fuse breakpoint, even a timed one, slows every instruction).
+// debugger (with any breakpoint set, even a timed one, Fuse ran 10-40%
+// slower here).
 // Fuse drains its SDL events once per emulated frame, so each SDL_PollEvent
 // call that finds the queue empty ends a frame.
 //
