@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cpu/registers.h"
+#include "sound/gs/gs_core.h"
 #include "sound/sound_output.h"
 
 constexpr uint32_t GS_INTS_PER_FRAME = 750;
