@@ -60,7 +60,8 @@ Z80EX_BYTE peer_port_read(Z80EX_CONTEXT*, Z80EX_WORD port, void*) {
 void peer_port_write(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
 Z80EX_BYTE peer_int_read(Z80EX_CONTEXT*, void*) { return 0xFF; }
 
-uint8_t& flat_byte(uint32_t a) { return gs_memory[(4 + (a >> 14)) * GS_PAGE_BYTES + (a & 0x3FFF)]; }
+// Pages 4-7 follow each other: the flat 64 KB are one run of bytes.
+uint8_t* const flat_ram = gs_memory + 4 * GS_PAGE_BYTES;
 
 struct State {
     uint32_t af, bc, de, hl, af_alt, bc_alt, de_alt, hl_alt, ix, iy, sp, pc, i, r;
@@ -143,12 +144,13 @@ protected:
         check("IM", gs_cpu.im, z80ex_get_reg(peer, regIM));
         check("IFF1", gs_cpu.iff1, z80ex_get_reg(peer, regIFF1));
         check("IFF2", gs_cpu.iff2, z80ex_get_reg(peer, regIFF2));
-        for (uint32_t a = 0; a < 0x10000; a++)
-            if (flat_byte(a) != peer_memory[a]) {
-                check("mem@", a, a);
-                check("memval", flat_byte(a), peer_memory[a]);
-                break;
-            }
+        if (std::memcmp(flat_ram, peer_memory, 0x10000) != 0)
+            for (uint32_t a = 0; a < 0x10000; a++)
+                if (flat_ram[a] != peer_memory[a]) {
+                    check("mem@", a, a);
+                    check("memval", flat_ram[a], peer_memory[a]);
+                    break;
+                }
         return diff;
     }
 };
@@ -177,12 +179,12 @@ TEST_F(Differential, EveryUnprefixedAndCbOpcodeMatchesTheReference) {
                 while (((s.sp - s.pc - 8) & 0xFFFF) > 0xFFF0 || ((s.pc - s.sp) & 0xFFFF) < 8);
 
                 map_flat_gs_ram();
-                for (uint32_t a = 0; a < 0x10000; a++) flat_byte(a) = image[a];
+                std::memcpy(flat_ram, image.data(), 0x10000);
                 std::vector<uint8_t> bytes = table == BASE ? std::vector<uint8_t>{uint8_t(op)}
                                                            : std::vector<uint8_t>{0xCB, uint8_t(op)};
                 for (int k = 0; k < 3; k++) bytes.push_back(uint8_t(rng()));
                 gs_poke(s.pc, bytes);
-                for (uint32_t a = 0; a < 0x10000; a++) peer_memory[a] = flat_byte(a);
+                std::memcpy(peer_memory, flat_ram, 0x10000);
                 gs_ports = GsPorts{};
                 gs_ports.gs_status = uint8_t(rng() & 0x81);
                 gs_ports.gs_command = uint8_t(rng());

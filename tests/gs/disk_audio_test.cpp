@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "machine_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -14,6 +15,8 @@ constexpr int RECORD_SECONDS = 4;
 constexpr double INTERRUPTS_PER_SECOND = 44100.0 * 768 / 882;
 constexpr double EXPECTED_HZ = INTERRUPTS_PER_SECOND / (2 * 24);  // 800 Hz
 
+// A run directory for the program with the Pentagon's ROM files and the
+// square-wave card ROM; false (with the reason) when something is missing.
 bool prepare_run_dir(const TempDir& dir, std::string& missing) {
     ProcessResult r =
         run_process({"/bin/bash", std::string(FG_SOURCE_DIR) + "/tools/prepare-run-dir.sh", dir.path()});
@@ -21,18 +24,10 @@ bool prepare_run_dir(const TempDir& dir, std::string& missing) {
         missing = "run directory (" + r.err + ")";
         return false;
     }
-    std::vector<uint8_t> rom;
-    for (const char* part : {"128-0.rom", "48.rom"}) {
-        std::string path = rom_file(part);
-        if (path.empty()) {
-            missing = part;
-            return false;
-        }
-        std::vector<uint8_t> bytes = read_file_bytes(path);
-        rom.insert(rom.end(), bytes.begin(), bytes.end());
+    if (!write_sinclair_rom_files(dir.path())) {
+        missing = "shared Sinclair ROMs";
+        return false;
     }
-    write_file_bytes(dir.file("pentagon.rom"), rom);
-    write_file_bytes(dir.file("trdos.rom"), read_file_bytes(fixture_file("machine/trdos.bin")));
     write_file_bytes(dir.file("gs104.rom"), read_file_bytes(fixture_file("gs/square.bin")));
     return true;
 }
