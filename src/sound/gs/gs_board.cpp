@@ -183,6 +183,7 @@ void init_gs_board() {
     std::memset(gs_memory + GS_PAGE_ABSENT * GS_PAGE_BYTES, GS_IDLE_BUS, GS_PAGE_BYTES);
     gs_hle = 0;
     gs_int_count = 0;
+    gs_exact_interleave = 0;  // start-up clears the breakpoint maps
     for (uint32_t p = 0; p < 256; ++p) {
         gs_in_port_handlers[p] = gs_port_handler_table[p & 15];
         gs_out_port_handlers[p] = gs_port_handler_table[16 + (p & 15)];
