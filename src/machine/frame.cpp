@@ -295,7 +295,10 @@ void restart_line_events() {
 
 void end_frame() {
     if (gs_enabled && !gs_hle) {
+        if (machine_model != MODEL_SINCLAIR) gs_catch_up();
         while (gs_int_count < GS_INTS_PER_FRAME) gs_step();
+        // The next frame's samples follow the length in force now.
+        update_gs_ring_threshold();
         sound_mode == SOUND_STEREO16_88K ? copy_gs_sound_88k() : copy_gs_sound_stereo16();
         gs_int_count = 0;
         gs_frame_mark = 0;
@@ -318,6 +321,7 @@ void end_frame() {
     restart_line_events();
     serve_one_request();
     if (reset_requested && !reset_held) reset_machine();
+    if (gs_enabled && !gs_hle) gs_check_breakpoints();
 }
 
 void process_host_frame() {
@@ -473,10 +477,13 @@ void quit_program() { fatal_error(); }
 
 void handle_line_event() {
     if (monitor_request) {
+        bool card_runs = gs_enabled && !gs_hle && machine_model != MODEL_SINCLAIR;
+        if (card_runs) gs_catch_up();
         mute_all_sound();
         gs_monitor_request ? gs_run_monitor() : run_monitor();
         if (real_ay_enabled) restore_real_ay();
         monitor_request = gs_monitor_request = 0;
+        if (card_runs) gs_check_breakpoints();
     }
     tick_disk_rotation();
 

@@ -31,10 +31,17 @@ constexpr bool is_sinclair_loop(LoopModel m) { return m == LoopModel::SINCLAIR |
 template <LoopModel M, bool WITH_GS, PassKind K>
 inline bool run_pass() {
     if constexpr (WITH_GS) {
-        while (gs_budget <= 0) {
-            gs_step();
-            if constexpr (K == PassKind::RUN) {
-                if (gs_breakpoint_map[gs_cpu.pc & 0xFFFF]) gs_run_monitor();
+        // A run pass leaves the card to catch up later unless its breakpoints
+        // need every instruction (gs_catch_up).
+        if (K == PassKind::STEP || gs_exact_interleave) {
+            while (gs_budget <= 0) {
+                gs_step();
+                if constexpr (K == PassKind::RUN) {
+                    if (gs_breakpoint_map[gs_cpu.pc & 0xFFFF]) {
+                        gs_run_monitor();
+                        gs_check_breakpoints();
+                    }
+                }
             }
         }
     }
@@ -42,7 +49,11 @@ inline bool run_pass() {
         if (reset_held & 1) cpu.pc = 0;
     }
     if constexpr (K == PassKind::RUN) {
-        if (breakpoint_map[cpu.pc & 0xFFFF]) run_monitor();
+        if (breakpoint_map[cpu.pc & 0xFFFF]) {
+            if constexpr (WITH_GS) gs_catch_up();
+            run_monitor();
+            if constexpr (WITH_GS) gs_check_breakpoints();
+        }
     }
 
     if constexpr (K == PassKind::STEP) {

@@ -32,9 +32,11 @@ inline void out_gs(uint8_t lo, uint8_t v) {
         if (lo == 0xBB) gs_hle_write_command(v);
         else if (lo == 0xB3) gs_hle_write_data(v);
     } else if (lo == 0xBB) {
+        gs_catch_up();
         gs_ports.gs_command = v;
         gs_ports.gs_status |= 0x01;
     } else if (lo == 0xB3) {
+        gs_catch_up();
         gs_ports.gs_input_data = v;
         gs_ports.gs_status |= 0x80;
     }
@@ -46,8 +48,10 @@ inline uint8_t in_gs(uint8_t lo, uint8_t r) {
         if (lo == 0xBB) return gs_hle_read_status();
         if (lo == 0xB3) return gs_hle_read_data();
     } else if (lo == 0xBB) {
+        gs_catch_up();
         return uint8_t((gs_ports.gs_status & 0x81) | 0x7E);
     } else if (lo == 0xB3) {
+        gs_catch_up();
         gs_ports.gs_status &= 0x7F;
         return gs_ports.gs_output_data;
     }

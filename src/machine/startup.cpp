@@ -170,6 +170,7 @@ void set_start_up_defaults() {
     // The module initialisations, then every default.
     init_pci_detect();
     init_psg_unit();
+    init_gs_board();
     set_default_settings();
     init_real_ay_unit();
     reset_monitor_state();
@@ -254,7 +255,7 @@ void finish_start_up() {
     if (machine_model == MODEL_KAY) z84_enabled = 1;
 
     set_frame_length();
-    gs_ring_threshold = 3 * frame_length;
+    update_gs_ring_threshold();
     set_trdos_traps();
     last_sample_index = samples - 1;
     reset_frame_sound_buffers();

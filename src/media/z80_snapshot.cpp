@@ -290,6 +290,11 @@ constexpr uint32_t BLOCK_GS_PORTS = 29;
 constexpr uint32_t BLOCK_READ_TABLE = 41;
 constexpr uint32_t BLOCK_WRITE_TABLE = 169;
 constexpr uint32_t BLOCK_LATCHES = 297;
+// In the block's zero tail: the card's DAC samples and its T-state within
+// the interrupt period, marked present so that older files leave them be.
+constexpr uint32_t BLOCK_GS_DAC = 329;
+constexpr uint32_t BLOCK_GS_TSTATES = 333;
+constexpr uint32_t BLOCK_GS_TIMING = 335;
 
 bool is_rom_page(uint32_t page, bool pentagon_512) {
     if (page == PAGE_ROM_128 || page == PAGE_ROM_48 || page == PAGE_ROM_TRDOS || page == PAGE_ROM_PROFI) return true;
@@ -359,6 +364,7 @@ bool valid_latches(const uint8_t* bytes) {
 }
 
 void put_gs_registers(uint8_t* b) {
+    gs_update_r_register();
     const Z80Registers& g = gs_cpu;
     b[0] = uint8_t(g.af);
     b[1] = uint8_t(g.af >> 8);
@@ -379,6 +385,9 @@ void put_gs_registers(uint8_t* b) {
     b[26] = g.iff1;
     b[27] = g.iff2;
     b[28] = g.im;
+    std::memcpy(b + BLOCK_GS_DAC, gs_dac, sizeof gs_dac);
+    put_le16(b + BLOCK_GS_TSTATES, uint32_t(g.tstates) > 0xFFFF ? 0 : uint32_t(g.tstates));
+    b[BLOCK_GS_TIMING] = 1;
 }
 
 void get_gs_registers(const uint8_t* b) {
@@ -399,6 +408,12 @@ void get_gs_registers(const uint8_t* b) {
     g.iff1 = b[26] & 1;
     g.iff2 = b[27] & 1;
     g.im = b[28] > 2 ? 2 : b[28];
+    // R reads back as stored.
+    gs_m1_count = 0;
+    if (b[BLOCK_GS_TIMING] == 1) {
+        std::memcpy(gs_dac, b + BLOCK_GS_DAC, sizeof gs_dac);
+        g.tstates = int32_t(get_le16(b + BLOCK_GS_TSTATES));
+    }
 }
 
 void fill_machine_state_block(uint8_t* b) {

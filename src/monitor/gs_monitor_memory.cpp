@@ -6,16 +6,15 @@
 #include "sound/gs/gs.h"
 
 namespace {
-uint32_t gs_window_page(uint16_t address) { return gs_read_windows[address >> 14]; }
 uint16_t gs_address() { return uint16_t(gs_disasm_address); }
 }  // namespace
 
-uint8_t read_gs_memory(uint16_t address) { return gs_memory[gs_window_page(address) + (address & 0x3FFF)]; }
+// The card's plain read: no DAC latch, so looking never changes the sound.
+uint8_t read_gs_memory(uint16_t address) { return gs_read_byte(address); }
 
 void gs_poke_byte(uint16_t address, uint8_t value) {
-    uint32_t page = gs_window_page(address);
-    if (page == GS_PAGE_ABSENT * 0x4000) return;
-    gs_memory[page + (address & 0x3FFF)] = value;
+    if (gs_read_windows[address >> 14] == GS_PAGE_ABSENT * GS_PAGE_BYTES) return;
+    gs_memory[gs_read_offset(address)] = value;
 }
 
 void gs_find_prev_instruction() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "cpu/registers.h"
+#include "sound/gs/gs_core.h"
 #include "sound/sound_output.h"
 
 constexpr uint32_t GS_INTS_PER_FRAME = 750;
@@ -10,10 +11,6 @@ constexpr uint32_t GS_MEMORY_PAGES = 130;
 
 extern Z80Registers gs_cpu;
 extern uint8_t gs_memory[GS_MEMORY_PAGES * 0x4000];
-// 16 KB page of absent memory (reads 0x40), shown beyond a 128 KB card.
-constexpr uint32_t GS_PAGE_ABSENT = 129;
-// Byte offset in gs_memory of the page each 16 KB window reads.
-extern uint32_t gs_read_windows[4];
 extern uint32_t gs_int_count;
 extern uint8_t gs_frame_mark;
 extern uint8_t gs_reset_request;

@@ -1,0 +1,5 @@
+# The card's busy stand-in ROM is one of the assembled test fixtures.
+target_compile_definitions(${name} PRIVATE FG_FIXTURE_DIR="${CMAKE_BINARY_DIR}/fixtures")
+if(TARGET fg_fixtures)
+  add_dependencies(${name} fg_fixtures)
+endif()
