@@ -63,6 +63,39 @@ TEST(Program, BenchmarkRun) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
+// ROM images that only have to be there: a JR $ at 0000, zeros behind it.
+std::vector<uint8_t> looping_rom(size_t kb) {
+    std::vector<uint8_t> rom(kb * 1024, 0);
+    rom[0] = 0x18;
+    rom[1] = 0xFE;
+    return rom;
+}
+
+// With the General Sound card on, the clones interleave its CPU with their
+// own: a benchmark run must reach its statistics on each of them.
+TEST(Program, GeneralSoundCardRunsOnEveryClone) {
+    if (!config_reader_built()) GTEST_SKIP() << "skipped: configuration reader not built yet";
+    struct Case {
+        const char* model;
+        std::vector<std::pair<const char*, size_t>> roms;  // name, KB
+    } cases[] = {
+        {"PENT", {{"pentagon.rom", 32}, {"trdos.rom", 16}}},
+        {"SCORP", {{"scorpion.rom", 64}}},
+        {"PROF", {{"profi.rom", 64}}},
+        {"KAY", {{"kay1024.rom", 64}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        TempDir dir;
+        for (const auto& [name, kb] : c.roms) write_file_bytes(dir.file(name), looping_rom(kb));
+        write_file_bytes(dir.file("gs104.rom"), std::vector<uint8_t>(32 * 1024, 0));
+        write_run_files(dir.path(), std::string("MODEL=") + c.model + "\nNOSOUND=YES\nGS=YES\n");
+        ProcessResult r = run_process({FG_EMULATOR_PATH, "-bench"}, dir.path(), headless, 60);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.out.find("        Average frame speed: "), std::string::npos) << r.out;
+    }
+}
+
 TEST(Program, RunDirectoryForKom) {
     std::string rom = "/usr/share/spectrum-roms/opense.rom";
     REQUIRE_FILE(std::string(std::ifstream(rom) ? rom : ""), "OpenSE BASIC ROM");

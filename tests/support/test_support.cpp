@@ -54,6 +54,17 @@ void write_file_text(const std::string& path, const std::string& text) {
     write_file_bytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+void write_run_files(const std::string& dir, const std::string& config) {
+    write_file_text(dir + "/ferg.cfg", "CONFIG=test.cfg\n");
+    write_file_text(dir + "/test.cfg", config);
+    write_file_text(dir + "/palette.cfg",
+                    "PALETTE=\"spectrum\"\nPALNAME=\"spectrum\"\nDACBITS=8\n"
+                    "BLACK=0,0,0\nBLUE=0,0,205\nRED=205,0,0\nMAGENTA=205,0,205\nGREEN=0,205,0\n"
+                    "CYAN=0,205,205\nYELLOW=205,205,0\nWHITE=205,205,205\nBRIGHTBLUE=0,0,255\n"
+                    "BRIGHTRED=255,0,0\nBRIGHTMAGENTA=255,0,255\nBRIGHTGREEN=0,255,0\n"
+                    "BRIGHTCYAN=0,255,255\nBRIGHTYELLOW=255,255,0\nBRIGHTWHITE=255,255,255\n[PALEND]\n");
+}
+
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "fgtest-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");

@@ -1,5 +1,6 @@
 // Stands in until the General Sound card is built.
 #include "sound/gs/gs.h"
+#include "sound/gs/gs_timebase.h"
 
 Z80Registers gs_cpu;
 uint8_t gs_memory[GS_MEMORY_PAGES * 0x4000];
@@ -9,8 +10,13 @@ uint32_t gs_ring_threshold;
 uint8_t gs_hle_command, gs_hle_data, gs_hle_reply_count, gs_hle_playing;
 uint32_t gs_hle_module_length;
 
-// Without the card's CPU its interrupts are counted so that catch-ups end.
-void gs_step() { ++gs_int_count; }
+// Without the card's CPU each step still takes the time of a short card
+// instruction and counts an interrupt, so the loops that wait on the card's
+// budget or interrupts move on.
+void gs_step() {
+    credit_gs_budget(4 * GS_TSTATE_UNITS);
+    ++gs_int_count;
+}
 void reset_gs() {}
 void init_gs_sound_ring(uint16_t) {}
 void copy_gs_sound_stereo16() {}
