@@ -112,7 +112,10 @@ bool trap_tape_load() {
         cpu.de = (cpu.de - 1) & 0xFFFF;
     }
     cpu.de = 0;
-    return n >= wanted && complete && parity == 0;
+    if (count < wanted) return false;
+    // A block cut short by the end of the file has no check byte to test:
+    // it loads when every byte asked for is there.
+    return !complete || parity == 0;
 }
 
 // ---- Sampled tape ----

@@ -110,6 +110,36 @@ TEST_F(TapeTest, TrapLengthRulesAndChecks) {
     EXPECT_EQ(read_byte(0x8311), 0);
 }
 
+// The file ends inside the last block: a request the bytes that are there
+// can serve succeeds; one that needs more fails with what there was.
+TEST_F(TapeTest, TrapBlockCutShortByTheEndOfTheFile) {
+    auto data = random_bytes(20, 6);
+    struct Case {
+        size_t kept;  // data bytes left in the file, without the check byte
+        uint16_t wanted;
+        bool loads;
+        size_t written;
+    } cases[] = {
+        {20, 20, true, 20},  // only the check byte is missing
+        {17, 17, true, 17},
+        {17, 10, true, 10},
+        {10, 17, false, 10},
+        {0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kept << " bytes kept, " << c.wanted << " wanted");
+        auto tap = tap_block(0xFF, data);
+        tap.resize(3 + c.kept);
+        write_file_bytes(dir.file("cut.tap"), tap);
+        load_tap(dir.file("cut.tap"));
+        for (int i = 0; i < 32; i++) write_byte(0x8000 + i, 0);
+        request(0xFF, c.wanted, 0x8000);
+        EXPECT_EQ(trap_tape_load(), c.loads);
+        EXPECT_EQ(cpu.de, 0u);
+        for (size_t i = 0; i < 32; i++) EXPECT_EQ(read_byte(uint16_t(0x8000 + i)), i < c.written ? data[i] : 0) << i;
+    }
+}
+
 TEST_F(TapeTest, VerifyComparesInsteadOfWriting) {
     auto data = random_bytes(32, 5);
     auto tap = tap_block(0xFF, data);
