@@ -165,22 +165,63 @@ int32_t sample_s32(int64_t i) {
     return int32_t(v);
 }
 
+// Where a WAV keeps its format fields and its samples.
+struct WavLayout {
+    size_t format = 20;  // the "fmt " chunk's body
+    size_t data = 44;
+    size_t data_length = 0;
+};
+
+bool chunk_is(const std::vector<uint8_t>& file, size_t at, const char* id) {
+    return std::memcmp(&file[at], id, 4) == 0;
+}
+
+// A RIFF/WAVE file is walked chunk by chunk, every length held inside the
+// file; anything else is read as the plain 44-byte header.
+WavLayout find_wav_layout(const std::vector<uint8_t>& file) {
+    WavLayout layout;
+    layout.data_length = file.size() - layout.data;
+    if (!chunk_is(file, 0, "RIFF") || !chunk_is(file, 8, "WAVE")) return layout;
+    layout.data = file.size();
+    layout.data_length = 0;
+    bool have_format = false, have_data = false;
+    size_t at = 12;
+    while (at + 8 <= file.size() && !(have_format && have_data)) {
+        uint32_t size = get_le32(&file[at + 4]);
+        size_t body = at + 8, rest = file.size() - body;
+        if (!have_format && chunk_is(file, at, "fmt ") && size >= 16 && size <= rest) {
+            layout.format = body;
+            have_format = true;
+        } else if (!have_data && chunk_is(file, at, "data")) {
+            // A writer that could not go back leaves 0 or too much here.
+            layout.data = body;
+            layout.data_length = size == 0 || size > rest ? rest : size;
+            have_data = true;
+        }
+        if (size >= rest) break;
+        at = body + size + (size & 1);  // chunks are word aligned
+    }
+    return layout;
+}
+
 }  // namespace
 
 void load_wav(const std::string& path) {
     std::vector<uint8_t> file = read_whole_file(path);
     if (file.size() < 44) fail_io(path, EIO);
-    check_channels(file[22]);
-    uint8_t sample_bytes = bytes_for_bits(file[34]);
+    WavLayout layout = find_wav_layout(file);
+    const uint8_t* format = &file[layout.format];
+    check_channels(format[2]);
+    uint8_t sample_bytes = bytes_for_bits(format[14]);
     uint32_t size = uint32_t(file.size());
     tape_block_count = 0;
     allocate_tape_buffer(size);
-    tape_data_length = size - 44;
+    tape_data_length = uint32_t(layout.data_length);
     tape_play_offset = 0;
-    tape_sample_rate = get_le32(&file[24]);
-    tape_channels = file[22];
+    tape_sample_rate = get_le32(format + 4);
+    tape_channels = format[2];
     tape_sample_bytes = sample_bytes;
-    std::memcpy(tape_data, file.data() + 44, tape_data_length);
+    std::memcpy(tape_data, file.data() + layout.data, tape_data_length);
     tape_blocks[1] = TapeBlock{size, 0, "WAVE FILE"};
     tape_block_count = 1;
     compute_tape_threshold();

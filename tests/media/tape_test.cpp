@@ -255,13 +255,16 @@ TEST_F(TapeTest, WavAndVocFromTheToolsDecodeToTheTapBytes) {
     ASSERT_EQ(run_process({"zmakebas", "-n", "tape", "-o", dir.file("p.tap"), dir.file("p.bas")}).exit_code, 0);
     ASSERT_EQ(run_process({"tape2wav", dir.file("p.tap"), dir.file("p.wav")}).exit_code, 0);
     ASSERT_EQ(run_process({"sox", dir.file("p.wav"), "-b", "16", "-c", "2", dir.file("s16.wav")}).exit_code, 0);
+    // At 32 bits sox writes the extensible format and a fact chunk: the
+    // samples start past byte 44.
+    ASSERT_EQ(run_process({"sox", dir.file("p.wav"), "-b", "32", dir.file("s32.wav")}).exit_code, 0);
     ASSERT_EQ(run_process({"sox", dir.file("p.wav"), dir.file("p8.voc")}).exit_code, 0);
     ASSERT_EQ(run_process({"sox", dir.file("p.wav"), "-b", "16", dir.file("p16.voc")}).exit_code, 0);
     auto header = tap_blocks(read_file_bytes(dir.file("p.tap")))[0];
     struct Case {
         const char* file;
         uint8_t channels, bytes;
-    } cases[] = {{"p.wav", 1, 1}, {"s16.wav", 2, 2}, {"p8.voc", 1, 1}, {"p16.voc", 1, 2}};
+    } cases[] = {{"p.wav", 1, 1}, {"s16.wav", 2, 2}, {"s32.wav", 1, 4}, {"p8.voc", 1, 1}, {"p16.voc", 1, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::string path = dir.file(c.file);
@@ -299,6 +302,44 @@ TEST_F(TapeTest, WavHeaderFieldsAreChecked) {
     EXPECT_FALSE(tape_playing) << "an empty tape never starts";
     EXPECT_EQ(tape_block_count, 1u);
     EXPECT_EQ(tape_blocks[1].name, "WAVE FILE");
+}
+
+// Chunks before and between "fmt " and "data" are stepped over, odd ones
+// with their pad byte; a length that runs past the file stops the walk.
+TEST_F(TapeTest, WavChunksAreFoundByWalkingThem) {
+    auto chunk = [](const char* id, const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> c(id, id + 4);
+        for (int i = 0; i < 4; i++) c.push_back(uint8_t(body.size() >> (8 * i)));
+        c.insert(c.end(), body.begin(), body.end());
+        if (body.size() & 1) c.push_back(0);
+        return c;
+    };
+    std::vector<uint8_t> format = {1, 0, 2, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 1, 0, 4, 0, 16, 0};
+    const std::vector<uint8_t> samples = {0x10, 0x00, 0xF0, 0xFF, 0x20, 0x00, 0xE0, 0xFF};
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> chunks;
+        size_t expected;  // sample bytes read
+    } cases[] = {
+        {"LIST before fmt and data", {chunk("LIST", {'I', 'N', 'F', 'O', 'x'}), chunk("fmt ", format), chunk("data", samples)}, 8},
+        {"fact between them", {chunk("fmt ", format), chunk("fact", {8, 0, 0, 0}), chunk("data", samples)}, 8},
+        {"data length past the end", {chunk("fmt ", format), chunk("data", samples)}, 8},
+        {"no data chunk", {chunk("fmt ", format), chunk("LIST", {1, 2, 3})}, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> f = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+        for (const auto& k : c.chunks) f.insert(f.end(), k.begin(), k.end());
+        if (std::string(c.what) == "data length past the end") f[f.size() - samples.size() - 4] = 0xF0;
+        write_file_bytes(dir.file("c.wav"), f);
+        load_wav(dir.file("c.wav"));
+        EXPECT_EQ(tape_channels, 2);
+        EXPECT_EQ(tape_sample_bytes, 2);
+        EXPECT_EQ(tape_sample_rate, 22050u);
+        ASSERT_EQ(tape_data_length, c.expected);
+        EXPECT_EQ(std::vector<uint8_t>(tape_data, tape_data + c.expected),
+                  std::vector<uint8_t>(samples.begin(), samples.begin() + long(c.expected)));
+    }
 }
 
 TEST_F(TapeTest, StereoSixteenBitAveragesTheChannels) {
