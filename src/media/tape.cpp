@@ -138,9 +138,11 @@ void check_channels(uint8_t channels) {
     if (channels != 1 && channels != 2) fail_channels();
 }
 
-void allocate_tape_buffer(uint32_t file_bytes) {
+// The sample buffer: room for the file, or for more samples than it holds
+// (a VOC's silences).
+void allocate_tape_buffer(uint32_t file_bytes, uint32_t data_bytes = 0) {
     release_tape_data();
-    tape_buffer_size = file_bytes + 16;
+    tape_buffer_size = (data_bytes > file_bytes ? data_bytes : file_bytes) + 16;
     tape_data = new uint8_t[tape_buffer_size]();
     tape_file_size = file_bytes;
 }
@@ -240,9 +242,8 @@ void load_voc(const std::string& path) {
         if (end > size) fail_io(path, EIO);
     };
     tape_block_count = 0;
-    allocate_tape_buffer(size);
+    release_tape_data();
     tape_play_offset = 0;
-    tape_data_length = 0;
     tape_channels = 1;
     tape_sample_bytes = 1;
 
@@ -267,6 +268,15 @@ void load_voc(const std::string& path) {
         }
     }
 
+    std::vector<uint8_t> samples;
+    auto add_block = [&](const uint8_t* from, uint32_t count, uint8_t fill) {
+        tape_block_count++;
+        check_voc_block_count();
+        tape_blocks[tape_block_count] =
+            TapeBlock{count, uint32_t(samples.size()), "VOC_BLOCK" + std::to_string(tape_block_count)};
+        if (from) samples.insert(samples.end(), from, from + count);
+        else samples.insert(samples.end(), count, fill);
+    };
     uint32_t offset = 26;
     while (offset < size) {
         uint8_t type = d[offset];
@@ -275,35 +285,44 @@ void load_voc(const std::string& path) {
             offset += 8;
             continue;
         }
-        if (type != 1 && type != 2 && type != 9) fatal_error("Unknown VOC block type: " + hex_byte(type));
+        if (type > 9) fatal_error("Unknown VOC block type: " + hex_byte(type));
         need(uint64_t(offset) + 4);
         uint32_t block_size = d[offset + 1] | (d[offset + 2] << 8) | (uint32_t(d[offset + 3]) << 16);
-        int64_t count;
-        uint32_t start;
-        if (type == 1) {
+        int64_t count = 0;
+        uint32_t start = offset + 4;
+        switch (type) {
+        case 1:
             count = int64_t(block_size) - 2;
             start = offset + 6;
-        } else if (type == 2) {
-            count = block_size;
-            start = offset + 4;
-        } else {
+            break;
+        case 2: count = block_size; break;
+        case 3: {
+            // Silence: a sample count less one, then a time constant.
+            need(uint64_t(offset) + 7);
+            uint32_t length = (get_le16(d + offset + 4) + 1u) * tape_sample_bytes * tape_channels;
+            add_block(nullptr, length, tape_sample_bytes == 1 ? 0x80 : 0x00);
+            break;
+        }
+        case 9:
             need(uint64_t(offset) + 16);
             check_channels(d[offset + 9]);
             bytes_for_bits(d[offset + 8]);
             count = int64_t(block_size) - 12;
             start = offset + 16;
+            break;
+        default: break;  // markers, text and the repeat marks: what they enclose plays once
         }
         if (count > 0) {
             need(uint64_t(start) + uint64_t(count));
-            tape_block_count++;
-            check_voc_block_count();
-            tape_blocks[tape_block_count] =
-                TapeBlock{uint32_t(count), tape_data_length, "VOC_BLOCK" + std::to_string(tape_block_count)};
-            std::memcpy(tape_data + tape_data_length, d + start, size_t(count));
-            tape_data_length += uint32_t(count);
+            add_block(d + start, uint32_t(count), 0);
         }
         offset += 4 + block_size;
     }
+    uint32_t blocks = tape_block_count;
+    allocate_tape_buffer(size, uint32_t(samples.size()));
+    tape_block_count = blocks;
+    if (!samples.empty()) std::memcpy(tape_data, samples.data(), samples.size());
+    tape_data_length = uint32_t(samples.size());
     compute_tape_threshold();
     start_tape_playback(1);
 }

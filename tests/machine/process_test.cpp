@@ -96,6 +96,37 @@ TEST(Program, GeneralSoundCardRunsOnEveryClone) {
     }
 }
 
+// A tape from sox with the blocks other tools add around its sound: a
+// marker, a text, a silence and a repeated block. The emulator takes it
+// from the command line and runs.
+TEST(Program, VocWithSilenceMarkerTextAndRepeatBlocksLoads) {
+    if (!config_reader_built()) GTEST_SKIP() << "skipped: configuration reader not built yet";
+    TempDir dir;
+    ProcessResult made =
+        run_process({"sox", "-n", "-r", "22050", "-b", "8", "-c", "1", dir.file("tone.voc"), "synth", "0.2", "square", "1000"});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    std::vector<uint8_t> voc = read_file_bytes(dir.file("tone.voc"));
+    ASSERT_GT(voc.size(), 32u);
+    ASSERT_EQ(voc.back(), 0) << "sox ends its blocks with a terminator";
+    voc.pop_back();
+    const std::vector<uint8_t> blocks = {
+        4, 2, 0, 0, 0x01, 0x00,                      // marker 1
+        5, 6, 0, 0, 'S', 'I', 'D', 'E', 'A', 0,      // text
+        3, 3, 0, 0, 0xFF, 0x0F, 0xD3,                // 4,096 samples of silence
+        6, 2, 0, 0, 0x01, 0x00,                      // repeat twice ...
+        2, 4, 0, 0, 0x80, 0xFF, 0x80, 0xFF,          // ... a continuation block
+        7, 0, 0, 0,                                  // ... end of the repeat
+        0};
+    voc.insert(voc.end(), blocks.begin(), blocks.end());
+    write_file_bytes(dir.file("tape.voc"), voc);
+    write_file_bytes(dir.file("48.rom"), looping_rom(16));
+    write_file_bytes(dir.file("beta128.rom"), looping_rom(16));
+    write_run_files(dir.path(), "MODEL=48K\nNOSOUND=YES\n");
+    ProcessResult r = run_process({FG_EMULATOR_PATH, "tape.voc", "-bench"}, dir.path(), headless, 60);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("        Average frame speed: "), std::string::npos) << r.out;
+}
+
 TEST(Program, RunDirectoryForKom) {
     std::string rom = "/usr/share/spectrum-roms/opense.rom";
     REQUIRE_FILE(std::string(std::ifstream(rom) ? rom : ""), "OpenSE BASIC ROM");

@@ -386,7 +386,7 @@ TEST_F(TapeTest, VocRatesBlocksAndErrors) {
     } bad[] = {
         {{0x40, 0x1F, 0, 0, 16, 3, 4, 0, 0, 0, 0, 0, 1, 2}, 9, "Unknown value of channels"},
         {{0x40, 0x1F, 0, 0, 12, 1, 4, 0, 0, 0, 0, 0, 1, 2}, 9, "Unknown value of bits/sample"},
-        {{1, 2, 3}, 7, "Unknown VOC block type: 07"},
+        {{1, 2, 3}, 0x0A, "Unknown VOC block type: 0A"},
     };
     for (const auto& b : bad) {
         auto f = voc_header();
@@ -419,6 +419,48 @@ TEST_F(TapeTest, VocRatesBlocksAndErrors) {
     load_voc(dir.file("f.voc"));
     EXPECT_EQ(tape_block_count, 0u) << "a VOC shorter than 64 bytes is read whole";
     EXPECT_FALSE(tape_playing);
+}
+
+// Silence plays as silence of its length; markers, text and the repeat
+// marks carry no samples, and what a repeat encloses plays once.
+TEST_F(TapeTest, VocSilenceMarkerTextAndRepeatBlocks) {
+    struct Case {
+        const char* what;
+        uint8_t bits, channels;  // of the first block (type 9) or 8-bit mono (type 1)
+        uint8_t silence_value;
+        uint32_t silence_bytes;  // for a silence of 5 samples
+    } cases[] = {
+        {"8-bit mono", 8, 1, 0x80, 5},
+        {"16-bit stereo", 16, 2, 0x00, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto v = voc_header();
+        std::vector<uint8_t> first = {1, 2, 3, 4};
+        if (c.bits == 8 && c.channels == 1)
+            add_voc_block(v, 1, {0xA6, 0, 1, 2, 3, 4});
+        else
+            add_voc_block(v, 9, {0x22, 0x56, 0, 0, c.bits, c.channels, 1, 0, 0, 0, 0, 0, 1, 2, 3, 4});
+        add_voc_block(v, 4, {0x34, 0x12});                   // marker
+        add_voc_block(v, 5, {'s', 'i', 'd', 'e', ' ', 'A', 0});  // text
+        add_voc_block(v, 3, {4, 0, 0xA6});                   // 5 samples of silence
+        add_voc_block(v, 6, {2, 0});                         // repeat three times ...
+        add_voc_block(v, 2, {9, 8, 7, 6});
+        add_voc_block(v, 7, {});                             // ... up to here
+        v.push_back(0);
+        write_file_bytes(dir.file("s.voc"), v);
+        load_voc(dir.file("s.voc"));
+        ASSERT_EQ(tape_block_count, 3u);
+        EXPECT_EQ(tape_blocks[2].offset, 4u);
+        EXPECT_EQ(tape_blocks[2].size, c.silence_bytes);
+        EXPECT_EQ(tape_blocks[3].offset, 4u + c.silence_bytes);
+        std::vector<uint8_t> expected = first;
+        expected.insert(expected.end(), c.silence_bytes, c.silence_value);
+        expected.insert(expected.end(), {9, 8, 7, 6});
+        ASSERT_EQ(tape_data_length, expected.size());
+        EXPECT_EQ(std::vector<uint8_t>(tape_data, tape_data + tape_data_length), expected);
+        EXPECT_TRUE(tape_playing);
+    }
 }
 
 TEST_F(TapeTest, ThresholdFromTheLevelsThatMatter) {
