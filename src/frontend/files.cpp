@@ -15,6 +15,11 @@ void fail_io(const std::string& path, int error) {
     fatal_error("I/O error " + std::to_string(error) + " (" + std::strerror(error) + ") on " + path);
 }
 
+void fail_short_file(const std::string& path, uint64_t needed, uint64_t present) {
+    fatal_error("File is shorter than expected: " + path + " (" + std::to_string(needed) + " bytes needed, " +
+                std::to_string(present) + " there)");
+}
+
 // Opens an existing regular file with the access of file_mode.
 static bool open_existing(DataFile& file) {
     close_file(file);

@@ -1,6 +1,5 @@
 #include "media/snapshots.h"
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes load_exactly(const std::string& path, uint32_t size) {
     Bytes data = read_whole_file(path);
-    if (data.size() < size) fail_io(path, EIO);
+    if (data.size() < size) fail_short_file(path, size, data.size());
     return data;
 }
 
@@ -312,7 +311,7 @@ void save_ach(const std::string& path) {
 void load_prg(const std::string& path) {
     Bytes data = read_whole_file(path);
     if (data.size() < 14 || data[11] != 0x61 || data[12] != 0x35 || data[13] != 0x03) return;
-    if (data.size() < PRG_SIZE) fail_io(path, EIO);
+    if (data.size() < PRG_SIZE) fail_short_file(path, PRG_SIZE, data.size());
     const uint8_t* h = data.data();
     reset_memory_map_48k();
     cpu.iy = get_le16(h + 220);
@@ -374,7 +373,7 @@ void save_prg(const std::string& path) {
 void load_sp(const std::string& path) {
     Bytes data = read_whole_file(path);
     if (data.size() < 2 || data[0] != 'S' || data[1] != 'P') return;
-    if (data.size() < 38) fail_io(path, EIO);
+    if (data.size() < 38) fail_short_file(path, 38, data.size());
     const uint8_t* h = data.data();
     reset_memory_map_48k();
     cpu.bc = get_le16(h + 6);

@@ -1,6 +1,5 @@
 #include "media/tape.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -210,7 +209,7 @@ WavLayout find_wav_layout(const std::vector<uint8_t>& file) {
 
 void load_wav(const std::string& path) {
     std::vector<uint8_t> file = read_whole_file(path);
-    if (file.size() < 44) fail_io(path, EIO);
+    if (file.size() < 44) fail_short_file(path, 44, file.size());
     WavLayout layout = find_wav_layout(file);
     const uint8_t* format = &file[layout.format];
     check_channels(format[2]);
@@ -239,7 +238,7 @@ void load_voc(const std::string& path) {
     uint32_t size = uint32_t(file.size());
     const uint8_t* d = file.data();
     auto need = [&](uint64_t end) {
-        if (end > size) fail_io(path, EIO);
+        if (end > size) fail_short_file(path, end, size);
     };
     tape_block_count = 0;
     release_tape_data();

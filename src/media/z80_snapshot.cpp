@@ -1,6 +1,5 @@
 #include "media/z80_snapshot.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "cpu/dispatch.h"
