@@ -290,18 +290,22 @@ constexpr uint32_t BLOCK_READ_TABLE = 41;
 constexpr uint32_t BLOCK_WRITE_TABLE = 169;
 constexpr uint32_t BLOCK_LATCHES = 297;
 
-bool is_rom_page(uint32_t page, bool pentagon_512) {
-    if (page == PAGE_ROM_128 || page == PAGE_ROM_48 || page == PAGE_ROM_TRDOS || page == PAGE_ROM_PROFI) return true;
-    if (page >= 71) return true;  // Scorpion ROM sets 1-3
-    if (page == PAGE_ROM_EXTRA) return !(machine_model == MODEL_PENTAGON && pentagon_512);
-    return false;
+// The pages a write entry may name: the model's RAM and the sink that
+// takes writes to ROM. Never a ROM, the ROM disk or the shared empty page.
+bool is_writable_page(uint32_t page, bool pentagon_512) {
+    if (page < 8 || page == PAGE_ROM_SINK) return true;
+    if (page < PAGE_ROM_SINK) return false;             // ROM 0, ROM 1, TR-DOS
+    if (machine_model == MODEL_SINCLAIR) return false;  // 12 and 13 are +3 ROMs
+    if (page == PAGE_ROM_EXTRA) return machine_model == MODEL_PENTAGON && pentagon_512;
+    if (page == 37) return false;  // the ROM disk
+    return page < PAGE_EMPTY;      // extended RAM and the Pentagon cache
 }
 
 bool valid_page_table(const uint8_t* table, bool writes, bool pentagon_512) {
     for (int k = 0; k < 32; k++) {
         uint32_t offset = get_le32(table + 4 * k);
         if (offset % 0x800 != 0 || offset >= MEMORY_PAGES * PAGE_SIZE) return false;
-        if (writes && is_rom_page(offset / PAGE_SIZE, pentagon_512)) return false;
+        if (writes && !is_writable_page(offset / PAGE_SIZE, pentagon_512)) return false;
     }
     return true;
 }

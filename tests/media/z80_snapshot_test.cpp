@@ -335,6 +335,10 @@ TEST_F(Z80SnapshotTest, OwnLayoutBlockWithUnsoundEntriesIsIgnored) {
         {"read entry not block aligned", 41, {0x01, 0x00, 0x00, 0x00}},
         {"write entry on a ROM page", 169 + 4 * 0, {0x00, 0x40, 0x02, 0x00}},  // page 9
         {"write entry on the TR-DOS ROM", 169 + 4 * 9, {0x00, 0x80, 0x02, 0x00}},
+        {"write entry on the ROM disk", 169 + 4 * 16, {0x00, 0x40, 0x09, 0x00}},     // page 37
+        {"write entry on the empty page", 169 + 4 * 24, {0x00, 0x40, 0x11, 0x00}},   // page 69
+        {"write entry on the Profi ROM", 169 + 4 * 1, {0x00, 0x88, 0x11, 0x00}},     // page 70
+        {"write entry on a Scorpion ROM", 169 + 4 * 2, {0x00, 0xC0, 0x11, 0x00}},    // page 71
         {"latch out of range", 306, {7}},
         {"Profi slot", 314, {2}},
         {"cache size", 311, {3}},
