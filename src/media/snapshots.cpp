@@ -98,6 +98,12 @@ void write_sna_header(uint8_t* h, uint8_t iff_byte) {
 
 bool scorpion_large(uint32_t size) { return size > SNA_128K_SHARED_SIZE; }
 
+// These layouts describe a 48K machine: no extended paging stays in force.
+void start_48k_map() {
+    reset_extended_paging();
+    reset_memory_map_48k();
+}
+
 }  // namespace
 
 void load_sna(const std::string& path) {
@@ -115,7 +121,7 @@ void load_sna(const std::string& path) {
 
 void load_sna_48k(const std::string& path) {
     Bytes data = load_exactly(path, SNA_48K_SIZE);
-    reset_memory_map_48k();
+    start_48k_map();
     read_sna_header(data.data(), false);
     std::memcpy(page_of(5), &data[27], PAGE_SIZE);
     std::memcpy(page_of(2), &data[27 + PAGE_SIZE], PAGE_SIZE);
@@ -129,6 +135,7 @@ void load_sna_128k(const std::string& path, uint32_t size) {
     Bytes data = load_exactly(path, size);
     bool large = scorpion_large(size);
     bool scorpion = machine_model == MODEL_SCORPION && large;
+    reset_extended_paging();
     reset_memory_map_128k();
     read_sna_header(data.data(), scorpion);
     cpu.pc = get_le16(&data[49179]);
@@ -196,7 +203,7 @@ void save_sna(const std::string& path) {
 void load_sit(const std::string& path) {
     Bytes data = load_exactly(path, SIT_SIZE);
     const uint8_t* h = data.data();
-    reset_memory_map_48k();
+    start_48k_map();
     cpu.bc = get_le16(h + 0);
     cpu.de = get_le16(h + 2);
     cpu.hl = get_le16(h + 4);
@@ -250,7 +257,7 @@ void save_sit(const std::string& path) {
 void load_ach(const std::string& path) {
     Bytes data = load_exactly(path, ACH_SIZE);
     const uint8_t* h = data.data();
-    reset_memory_map_48k();
+    start_48k_map();
     set_a(h[0]);
     set_f(h[4]);
     cpu.bc = uint32_t(h[8]) << 8 | h[12];
@@ -313,7 +320,7 @@ void load_prg(const std::string& path) {
     if (data.size() < 14 || data[11] != 0x61 || data[12] != 0x35 || data[13] != 0x03) return;
     if (data.size() < PRG_SIZE) fail_short_file(path, PRG_SIZE, data.size());
     const uint8_t* h = data.data();
-    reset_memory_map_48k();
+    start_48k_map();
     cpu.iy = get_le16(h + 220);
     cpu.ix = get_le16(h + 222);
     cpu.de_alt = get_le16(h + 224);
@@ -375,7 +382,7 @@ void load_sp(const std::string& path) {
     if (data.size() < 2 || data[0] != 'S' || data[1] != 'P') return;
     if (data.size() < 38) fail_short_file(path, 38, data.size());
     const uint8_t* h = data.data();
-    reset_memory_map_48k();
+    start_48k_map();
     cpu.bc = get_le16(h + 6);
     cpu.de = get_le16(h + 8);
     cpu.hl = get_le16(h + 10);

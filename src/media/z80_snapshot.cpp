@@ -242,6 +242,7 @@ void load_z80_v3(Input& in, uint32_t length) {
     size_t got;
     in.take(31, got);
     z80_bank_mode = 0;
+    if (h.hardware <= 6) reset_extended_paging();
     if (h.hardware <= 3) {
         write_port(0x7FFD, 0x30);
         if (!load_pages(in, 3, place_48k_page, false)) return;
@@ -256,6 +257,7 @@ void load_z80_v3(Input& in, uint32_t length) {
 // Version 2 hardware 0-4 (also used by the own layout for the Sinclair values).
 void load_v2_hardware(Input& in, const ExtraHeader& h) {
     z80_bank_mode = 0;
+    if (h.hardware <= 4) reset_extended_paging();
     switch (h.hardware) {
     case 0:
     case 1: load_48k_pages(in); break;
@@ -565,6 +567,7 @@ void load_z80(const std::string& path) {
     } else if (cpu.pc == 0xFFFF && data.size() >= 32 && known_extra_length(get_le16(&data[30]))) {
         load_z80_own(in);
     } else {
+        reset_extended_paging();
         uint8_t b12 = data.size() > 12 ? data[12] : 0;
         if (b12 == 0xFF) b12 = 1;
         if (b12 & 0x20) {
