@@ -131,11 +131,11 @@ void count_benchmark_frame() {
 
 // ---- Frame end ----
 
+// A busy frame has written its early records out already; whatever is
+// pending goes out here, however much it is.
 void write_psg_recording() {
     if (!psg_log_active) return;
-    uint32_t count = psg_log_count;
     flush_psg_log_frame();
-    if (count > 4000) fatal_error("Internal error \"PSG buffer overflow\"");
     psg_log_count = 0;
 }
 
