@@ -1,4 +1,9 @@
 // The emulator as a program: start-up errors and the benchmark run.
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "cpu/dispatch.h"
@@ -125,6 +130,57 @@ TEST(Program, VocWithSilenceMarkerTextAndRepeatBlocksLoads) {
     ProcessResult r = run_process({FG_EMULATOR_PATH, "tape.voc", "-bench"}, dir.path(), headless, 60);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("        Average frame speed: "), std::string::npos) << r.out;
+}
+
+// The end of a benchmark run writes cmos.dat back. A replaced file keeps
+// its permission bits, a link keeps pointing at its file and that file is
+// what is written, and a new file gets the mode the umask leaves.
+TEST(Program, SavedFilesKeepTheirModeAndLinks) {
+    if (!config_reader_built()) GTEST_SKIP() << "skipped: configuration reader not built yet";
+    enum Form { PLAIN, LINKED, MISSING };
+    for (Form form : {PLAIN, LINKED, MISSING}) {
+        SCOPED_TRACE(int(form));
+        TempDir dir;
+        write_file_bytes(dir.file("pentagon.rom"), looping_rom(32));
+        write_file_bytes(dir.file("trdos.rom"), looping_rom(16));
+        write_file_bytes(dir.file("gs104.rom"), looping_rom(32));
+        write_run_files(dir.path(), "MODEL=PENT\nNOSOUND=YES\n");
+        std::string cmos = dir.file("cmos.dat"), stored = dir.file("store/cmos-image");
+        std::filesystem::create_directory(dir.file("store"));
+        if (form == PLAIN) {
+            write_file_bytes(cmos, std::vector<uint8_t>(64, 0x11));
+            ::chmod(cmos.c_str(), 0604);
+        } else if (form == LINKED) {
+            write_file_bytes(stored, std::vector<uint8_t>(64, 0x22));
+            ::chmod(stored.c_str(), 0640);
+            const timeval long_ago[2] = {{946684800, 0}, {946684800, 0}};
+            ::utimes(stored.c_str(), long_ago);
+            ASSERT_EQ(::symlink("store/cmos-image", cmos.c_str()), 0);
+        }
+        mode_t old_mask = ::umask(027);
+        ProcessResult r = run_process({FG_EMULATOR_PATH, "-bench"}, dir.path(), headless, 60);
+        ::umask(old_mask);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+
+        struct stat link {}, file {};
+        ASSERT_EQ(::lstat(cmos.c_str(), &link), 0);
+        ASSERT_EQ(::stat(cmos.c_str(), &file), 0);
+        if (form == LINKED) {
+            ASSERT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a file";
+            EXPECT_EQ(std::filesystem::read_symlink(cmos), "store/cmos-image");
+            EXPECT_EQ(file.st_mode & 07777, 0640u);
+            EXPECT_GT(file.st_mtime, 946684800) << "the linked file was written";
+            EXPECT_EQ(read_file_bytes(stored), std::vector<uint8_t>(64, 0x22));
+        } else {
+            EXPECT_TRUE(S_ISREG(link.st_mode));
+            EXPECT_EQ(file.st_mode & 07777, form == PLAIN ? 0604u : 0640u);
+            EXPECT_EQ(read_file_bytes(cmos), std::vector<uint8_t>(64, form == PLAIN ? 0x11 : 0x00));
+        }
+        // No temporary file is left beside either.
+        for (const std::string& d : {dir.path(), dir.file("store")})
+            for (const auto& entry : std::filesystem::directory_iterator(d))
+                EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
 }
 
 TEST(Program, RunDirectoryForKom) {
