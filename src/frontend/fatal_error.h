@@ -4,7 +4,8 @@
 
 // Shows "ERROR: " + message on standard error (nothing for an empty message)
 // and ends the process: exit code 0 for "F10=Quit" and the empty message of
-// an exit request, 1 for every other message. Nothing else runs first.
+// a quit, 1 for every other message. A running PSG recording is closed
+// first, so it lands under its name; nothing else runs.
 [[noreturn]] void fatal_error(const std::string& message);
 [[noreturn]] void fatal_error();
 

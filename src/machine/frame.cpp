@@ -432,8 +432,14 @@ void check_hot_keys() {
     if (pressed(VK_F10)) {
         if (!confirm_exit_enabled || confirm_exit()) {
             host_post_quit_message();
-            fatal_error("F10=Quit");
+            quit_emulator("F10=Quit");
         }
+        clear_host_keys();
+    }
+    // The window's close button quits as F10 does, asking first the same way.
+    if (window_close_requested) {
+        window_close_requested = 0;
+        if (!confirm_exit_enabled || confirm_exit()) quit_emulator();
         clear_host_keys();
     }
     if (pressed(VK_F12)) {
@@ -469,7 +475,7 @@ void handle_exit_request() {
     if (real_ay_enabled) restore_real_ay();
 }
 
-void quit_program() { fatal_error(); }
+void quit_program() { quit_emulator(); }
 
 void handle_line_event() {
     if (monitor_request) {
