@@ -4,6 +4,7 @@
 #include "cpu/memory.h"
 #include "cpu/registers.h"
 #include "frontend/audio_ring.h"
+#include "frontend/sdl_glue.h"
 #include "frontend/settings.h"
 #include "machine/devices.h"
 #include "media/disk_images.h"
@@ -312,6 +313,18 @@ TEST_F(Frame, F10Quits) {
     } catch (const FatalError& e) {
         EXPECT_STREQ(e.what(), "F10=Quit");
     }
+}
+
+// The window's close button quits as F10 does, without F10's message.
+TEST_F(Frame, CloseButtonQuits) {
+    window_close_requested = 1;
+    try {
+        check_hot_keys();
+        FAIL();
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "");
+    }
+    EXPECT_EQ(window_close_requested, 0);
 }
 
 // A sound device that never calls back holds each frame for 200 ms, no more.
