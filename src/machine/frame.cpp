@@ -451,6 +451,11 @@ void check_hot_keys() {
         reset_requested = 1;
         gs_reset_request = gs_reset_with_machine ? 1 : 0;
     }
+    // Print Screen: one screenshot per press, at the end of this frame.
+    if (pressed(VK_SNAPSHOT)) {
+        screenshot_requested = 1;
+        host_keys[VK_SNAPSHOT] = 0;
+    }
     if (pressed(VK_DELETE)) monitor_request = 1;
     if (pressed(VK_END) && gs_enabled && !gs_hle) monitor_request = gs_monitor_request = 1;
 }

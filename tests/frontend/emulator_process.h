@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -96,13 +98,16 @@ public:
         }
         return done();
     }
-    std::string output() const {
-        auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
-        return "stdout: " + text(read_file_bytes(dir_ + "/emulator.out")) +
-               "\nstderr: " + text(read_file_bytes(dir_ + "/emulator.err"));
-    }
+    // What the program has written so far ("" before it has opened the file).
+    std::string standard_output() const { return text_of(dir_ + "/emulator.out"); }
+    std::string standard_error() const { return text_of(dir_ + "/emulator.err"); }
+    std::string output() const { return "stdout: " + standard_output() + "\nstderr: " + standard_error(); }
 
 private:
+    static std::string text_of(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
     std::string dir_;
     pid_t pid_ = -1;
     std::optional<int> exit_status_;

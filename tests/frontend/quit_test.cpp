@@ -16,27 +16,6 @@
 
 namespace {
 
-std::vector<uint8_t> looping_rom(size_t kb) {
-    std::vector<uint8_t> rom(kb * 1024, 0);
-    rom[0] = 0x18;  // JR $
-    rom[1] = 0xFE;
-    return rom;
-}
-
-// A 48K snapshot that runs `program` from 0x8000.
-std::vector<uint8_t> make_sna(const std::vector<uint8_t>& program) {
-    std::vector<uint8_t> sna(27 + 0xC000, 0);
-    const uint16_t sp = 0xFEFE;
-    sna[23] = uint8_t(sp);
-    sna[24] = uint8_t(sp >> 8);
-    sna[25] = 1;
-    sna[26] = 7;
-    uint8_t* ram = &sna[27];
-    std::memcpy(ram + 0x4000, program.data(), std::min<size_t>(program.size(), 0x4000));
-    ram[sp - 0x4000 + 1] = 0x80;
-    return sna;
-}
-
 const std::string OLD_RECORDING = "an older recording of the same name";
 
 // A Pentagon (stand-in ROMs) that runs the recorder program.
@@ -47,7 +26,7 @@ void prepare_run_dir(const TempDir& dir, const std::string& extra_config = "") {
     write_file_bytes(dir.file("cmos.dat"), std::vector<uint8_t>(64, 0));
     write_run_files(dir.path(),
                     "MODEL=PENT\nNOSOUND=YES\nPSGTRAP=YES\nCMOS=YES\nCONFIRMEXIT=NO\n" + extra_config);
-    write_file_bytes(dir.file("prog.sna"), make_sna(read_file_bytes(fixture_file("frontend/recorder.bin"))));
+    write_file_bytes(dir.file("prog.sna"), sna_running(read_file_bytes(fixture_file("frontend/recorder.bin"))));
     write_file_text(dir.file("dump.psg"), OLD_RECORDING);
 }
 
@@ -200,8 +179,7 @@ TEST_F(QuitWindow, KeysTheCloseButtonAndAFatalErrorLandTheRecording) {
         std::optional<int> code = emulator->wait_for_exit(15);
         ASSERT_TRUE(code.has_value()) << "the program did not end\n" << emulator->output();
         EXPECT_EQ(*code, c.exit_code) << emulator->output();
-        std::vector<uint8_t> err = read_file_bytes(dir.file("emulator.err"));
-        std::string text(err.begin(), err.end());
+        std::string text = emulator->standard_error();
         if (c.message.empty())
             EXPECT_EQ(text, "");
         else

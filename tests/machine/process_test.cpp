@@ -68,14 +68,6 @@ TEST(Program, BenchmarkRun) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
-// ROM images that only have to be there: a JR $ at 0000, zeros behind it.
-std::vector<uint8_t> looping_rom(size_t kb) {
-    std::vector<uint8_t> rom(kb * 1024, 0);
-    rom[0] = 0x18;
-    rom[1] = 0xFE;
-    return rom;
-}
-
 // With the General Sound card on, the clones interleave its CPU with their
 // own: a benchmark run must reach its statistics on each of them.
 TEST(Program, GeneralSoundCardRunsOnEveryClone) {

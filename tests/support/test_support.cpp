@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,27 @@ void write_file_bytes(const std::string& path, const std::vector<uint8_t>& data)
 
 void write_file_text(const std::string& path, const std::string& text) {
     write_file_bytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> looping_rom(size_t kb) {
+    std::vector<uint8_t> rom(kb * 1024, 0);
+    rom[0] = 0x18;
+    rom[1] = 0xFE;
+    return rom;
+}
+
+std::vector<uint8_t> sna_running(const std::vector<uint8_t>& program) {
+    std::vector<uint8_t> sna(27 + 0xC000, 0);
+    const uint16_t sp = 0xFEFE;
+    sna[23] = uint8_t(sp);
+    sna[24] = uint8_t(sp >> 8);
+    sna[25] = 1;  // interrupt mode
+    sna[26] = 7;  // border
+    uint8_t* ram = &sna[27];
+    std::copy(program.begin(), program.begin() + long(std::min<size_t>(program.size(), 0x4000)), ram + 0x4000);
+    ram[sp - 0x4000] = 0x00;  // the return address: 0x8000
+    ram[sp - 0x4000 + 1] = 0x80;
+    return sna;
 }
 
 void write_run_files(const std::string& dir, const std::string& config) {
