@@ -190,4 +190,88 @@ TEST(Program, RunDirectoryForKom) {
     EXPECT_NO_THROW(read_palette_cfg());
 }
 
+// A directory of ROM images in the forms other emulators ship them, some
+// split in 16 KB parts, some named in capitals: the run directory of each
+// model is made from it, and the emulator runs a benchmark there.
+TEST(Program, RunDirectoryForEveryModel) {
+    if (!config_reader_built()) GTEST_SKIP() << "skipped: configuration reader not built yet";
+    TempDir roms;
+    auto image = [&](const std::string& name, size_t kb, uint8_t mark) {
+        std::vector<uint8_t> rom = looping_rom(kb);
+        rom[2] = mark;
+        write_file_bytes(roms.file(name), rom);
+    };
+    image("48.ROM", 16, 1);
+    image("128-0.rom", 16, 2);
+    image("128-1.rom", 16, 3);
+    image("plus2-0.rom", 16, 4);
+    image("plus2-1.rom", 16, 5);
+    for (int k = 0; k < 4; k++) image("plus3-" + std::to_string(k) + ".rom", 16, uint8_t(6 + k));
+    image("128p-0.rom", 16, 10);
+    image("128p-1.rom", 16, 11);
+    image("trdos.rom", 16, 12);
+    image("k_v2_5.rom", 16, 13);
+    image("scorpion.rom", 64, 14);
+    image("profi.rom", 64, 15);
+    image("kay1024.rom", 64, 16);
+    image("gs104.rom", 32, 17);
+    struct Case {
+        const char* model;
+        int number;  // what start-up prints as model=
+        std::vector<std::pair<const char*, std::vector<const char*>>> files;  // name, its parts
+    } cases[] = {
+        {"48K", 0, {{"48.rom", {"48.ROM"}}, {"beta128.rom", {"trdos.rom"}}}},
+        {"16K", 0, {{"48.rom", {"48.ROM"}}, {"beta128.rom", {"trdos.rom"}}}},
+        {"128K", 0, {{"128.rom", {"128-0.rom", "128-1.rom"}}, {"beta128.rom", {"trdos.rom"}}}},
+        {"+2", 0, {{"plus2.rom", {"plus2-0.rom", "plus2-1.rom"}}, {"beta128.rom", {"trdos.rom"}}}},
+        {"+3", 0, {{"plus3.rom", {"plus3-0.rom", "plus3-1.rom", "plus3-2.rom", "plus3-3.rom"}}}},
+        {"KOM~", 0, {{"k_v2_5.rom", {"k_v2_5.rom"}}}},
+        {"PENT", 1, {{"pentagon.rom", {"128p-0.rom", "128p-1.rom"}}, {"trdos.rom", {"trdos.rom"}}, {"gs104.rom", {"gs104.rom"}}}},
+        {"SCORP", 4, {{"scorpion.rom", {"scorpion.rom"}}, {"gs104.rom", {"gs104.rom"}}}},
+        {"PROF", 2, {{"profi.rom", {"profi.rom"}}, {"gs104.rom", {"gs104.rom"}}}},
+        {"KAY", 3, {{"kay1024.rom", {"kay1024.rom"}}, {"gs104.rom", {"gs104.rom"}}}},
+    };
+    const std::string script = std::string(FG_SOURCE_DIR) + "/tools/prepare-run-dir.sh";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        TempDir dir;
+        ProcessResult prep = run_process({"/bin/bash", script, dir.file("run"), c.model, roms.path()});
+        ASSERT_EQ(prep.exit_code, 0) << prep.err;
+        for (const auto& [name, parts] : c.files) {
+            std::vector<uint8_t> joined;
+            for (const char* part : parts) {
+                std::vector<uint8_t> bytes = read_file_bytes(roms.file(part));
+                joined.insert(joined.end(), bytes.begin(), bytes.end());
+            }
+            EXPECT_EQ(read_file_bytes(dir.file(std::string("run/") + name)), joined) << name;
+        }
+        std::vector<uint8_t> cfg = read_file_bytes(dir.file("run/ferroglyph.cfg"));
+        write_file_text(dir.file("run/ferroglyph.cfg"), std::string(cfg.begin(), cfg.end()) + "NOSOUND=YES\n");
+        ProcessResult r = run_process({FG_EMULATOR_PATH, "-bench"}, dir.file("run"), headless, 60);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.out.find("model=" + std::to_string(c.number) + "\n"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("        Average frame speed: "), std::string::npos) << r.out;
+    }
+
+    // A second model in the same directory: its files join the first's and
+    // the MODEL line follows.
+    TempDir dir;
+    ASSERT_EQ(run_process({"/bin/bash", script, dir.path(), "48K", roms.path()}).exit_code, 0);
+    ASSERT_EQ(run_process({"/bin/bash", script, dir.path(), "KAY", roms.path()}).exit_code, 0);
+    std::vector<uint8_t> cfg = read_file_bytes(dir.file("ferroglyph.cfg"));
+    std::string text(cfg.begin(), cfg.end());
+    EXPECT_NE(text.find("MODEL=KAY\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MODEL=48K"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("48.rom")));
+
+    // What a model lacks is named, and nothing runs.
+    std::filesystem::remove(roms.file("gs104.rom"));
+    ProcessResult missing = run_process({"/bin/bash", script, dir.file("pent"), "PENT", roms.path()});
+    EXPECT_NE(missing.exit_code, 0);
+    EXPECT_NE(missing.err.find("PENT needs gs104.rom"), std::string::npos) << missing.err;
+    ProcessResult unknown = run_process({"/bin/bash", script, dir.file("x"), "ZX81", roms.path()});
+    EXPECT_NE(unknown.exit_code, 0);
+    EXPECT_NE(unknown.err.find("unknown model ZX81"), std::string::npos) << unknown.err;
+}
+
 }  // namespace
