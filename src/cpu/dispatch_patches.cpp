@@ -68,6 +68,8 @@ void install_exact_handlers() {
     copy_slots(fd_opcode_table, fd_exact_handlers, WRITE_INDEX_SLOTS);
     copy_slots(cb_opcode_table, cb_exact_handlers, WRITE_CB_SLOTS);
     for (int i = 0; i < 256; i++) ddcb_opcode_table[i] = ddcb_exact_table[i];
+    // The exact list holds the plain OUT (C),0 in ED 71: Z84 comes after it.
+    if (z84_enabled) ed_opcode_table[0x71] = exec_out_c_ff_exact;
 }
 
 }  // namespace

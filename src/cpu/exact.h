@@ -28,3 +28,4 @@ void exec_call_exact();     // base CD, the tape trap included
 void exec_out_n_a_exact();  // base D3
 void exec_in_a_n_exact();   // base DB
 void exec_retn_exact();     // every RETN and RETI slot of ED
+void exec_out_c_ff_exact(); // ED 71 with Z84

@@ -40,10 +40,11 @@ void exec_in_r_c() {
     reg_f() = uint8_t((reg_f() & FLAG_C) | sz53p_flags[v]);
     finish<12, 2, 2>();
 }
-template <int R, class A>
+// R = RM is the undocumented OUT (C),0; the CMOS Z84 sends 0xFF there.
+template <int R, class A, uint8_t UNDOCUMENTED = 0>
 void exec_out_c_r() {
     uint32_t bc = cpu.bc;
-    A::template out<12>(bc, R == RM ? 0 : r8<R == RM ? RA : R>());
+    A::template out<12>(bc, R == RM ? UNDOCUMENTED : r8<R == RM ? RA : R>());
     memptr = (bc + 1) & 0xFFFF;
     A::template finish<12, 2, 2, 12>();
 }
@@ -315,11 +316,7 @@ void exec_retn_exact() { do_retn<ExactTiming, pop_pc>(); }
 
 void exec_ed_nop() { finish<8, 2, 2>(); }
 void exec_out_c_0() { exec_out_c_r<RM, PlainTiming>(); }
-void exec_out_c_ff() {
-    uint32_t bc = cpu.bc;
-    write_port(uint16_t(bc), 0xFF);
-    memptr = (bc + 1) & 0xFFFF;
-    finish<12, 2, 2>();
-}
+void exec_out_c_ff() { exec_out_c_r<RM, PlainTiming, 0xFF>(); }
+void exec_out_c_ff_exact() { exec_out_c_r<RM, ExactTiming, 0xFF>(); }
 void exec_ld_a_i_alt() { do_ld_a_i(); }
 void exec_ld_a_r_pentagon() { do_ld_a_r(); }

@@ -3,6 +3,7 @@
 #include "frontend/settings.h"
 #include "platform/host_console.h"
 #include "sound/real_ay.h"
+#include "sound/psg_log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,13 @@ void fatal_error(const std::string& message) {
     if (real_ay_enabled) mute_real_ay();
     if (fatal_hook) fatal_hook(message);
     host_message_box("ERROR", message);
+    // The recording lives under a temporary name until it is closed. A
+    // failure while closing it ends the program from in here, once.
+    static bool closing = false;
+    if (!closing) {
+        closing = true;
+        finish_psg_log();
+    }
     std::fflush(nullptr);
     bool success = message.empty() || message == "F10=Quit";
     std::_Exit(success ? 0 : 1);

@@ -4,8 +4,9 @@
 
 // Shows "ERROR: " + message on standard error (nothing for an empty message)
 // and ends the process: exit code 0 for "F10=Quit" and the empty message of
-// an exit request, 1 for every other message. Nothing else runs first but
-// muting the real AY chip when REAL_AY is on.
+// a quit, 1 for every other message. Before it ends, the real AY chip is
+// muted when REAL_AY is on and a running PSG recording is closed, so it
+// lands under its name; nothing else runs.
 [[noreturn]] void fatal_error(const std::string& message);
 [[noreturn]] void fatal_error();
 

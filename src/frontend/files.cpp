@@ -4,6 +4,7 @@
 #include "platform/host_drives.h"
 #include "platform/host_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,11 @@ uint8_t file_mode = 2;
 
 void fail_io(const std::string& path, int error) {
     fatal_error("I/O error " + std::to_string(error) + " (" + std::strerror(error) + ") on " + path);
+}
+
+void fail_short_file(const std::string& path, uint64_t needed, uint64_t present) {
+    fatal_error("File is shorter than expected: " + path + " (" + std::to_string(needed) + " bytes needed, " +
+                std::to_string(present) + " there)");
 }
 
 // Opens an existing regular file with the access of file_mode.
@@ -40,13 +46,33 @@ void open_file_or_fail(DataFile& file, uint32_t record_size, const std::string& 
 
 void open_text_or_fail(DataFile& file, const std::string& name) { open_for_reading_or_fail(file, 1, name); }
 
+static void ignore_result(int) {}
+
+// The replacement gets the old file's permission bits and, where the
+// user may give them, its owner and group; a new file the mode the umask
+// leaves, as any created file would.
+static void give_file_mode(int fd, const std::string& old_path) {
+    struct stat old {};
+    if (::stat(old_path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // Without the right to give them, the saving user's stay.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) ignore_result(::fchown(fd, uid_t(-1), old.st_gid));
+        ignore_result(::fchmod(fd, old.st_mode & 07777));
+        return;
+    }
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ignore_result(::fchmod(fd, 0666 & ~mask));
+}
+
 void create_file(DataFile& file, uint32_t record_size) {
     close_file(file);
     file_mode = 2;
-    file.path = resolve_host_path(file.path);
+    // Saving through a symbolic link replaces the file it points at.
+    file.path = host_link_target(resolve_host_path(file.path));
     std::string pattern = host_directory_of(file.path) + "/." + host_file_name_of(file.path) + ".XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) fail_io(file.path, errno);
+    give_file_mode(fd, file.path);
     file.handle = ::fdopen(fd, "w+b");
     if (!file.handle) {
         int err = errno;

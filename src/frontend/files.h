@@ -1,5 +1,6 @@
 // File helpers used by every loader and writer. Errors end the program
-// through fatal_error; a short read is an answer, not an error.
+// through fatal_error; a short read is an answer, not an error (the loaders
+// that need the bytes report it with fail_short_file).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -55,3 +56,6 @@ void set_current_drive(uint8_t drive);
 
 // Ends the program with a report naming the I/O error and the path.
 [[noreturn]] void fail_io(const std::string& path, int error);
+// Ends the program for a file that ends before the data its format needs:
+// the path, the bytes needed and the bytes there.
+[[noreturn]] void fail_short_file(const std::string& path, uint64_t needed, uint64_t present);

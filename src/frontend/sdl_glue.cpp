@@ -2,16 +2,21 @@
 
 #include "frontend/audio_ring.h"
 #include "frontend/fatal_error.h"
+#include "frontend/shutdown.h"
 #include "platform/host_keyboard.h"
 #include "sound/sound_output.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 VideoSurface sdl_video;
 MouseState mouse_state;
+uint8_t window_close_requested;
 uint16_t* back_buffer = nullptr;
 
 SDL_AudioSpec audio_spec;
@@ -20,6 +25,9 @@ SDL_AudioSpec audio_obtained;
 namespace {
 
 SDL_Event sdl_event;
+
+volatile std::sig_atomic_t quit_signal_pending = 0;
+void note_quit_signal(int) { quit_signal_pending = 1; }
 
 // Wraps a picture for SDL's converting blit when the window is not RGB565.
 SDL_Surface* rgb565_view = nullptr;
@@ -142,11 +150,22 @@ void audio_callback(void*, Uint8* stream, int length) {
     play_blocks(stream, uint32_t(length));
 }
 
+void install_quit_signals() {
+    struct sigaction action {};
+    action.sa_handler = note_quit_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 void init_video() {
     // SDL 1.2 then reports Caps Lock and Num Lock like any other key.
     setenv("SDL_DISABLE_LOCK_KEYS", "1", 1);
     reset_host_keyboard();
     if (SDL_Init(SDL_INIT_VIDEO) < 0) fail_with_sdl_error("video could not be started");
+    // In place of SDL's, which only turn the signals into a quit event.
+    install_quit_signals();
     sdl_video.video_flags = SDL_HWPALETTE | SDL_HWSURFACE;
     set_video_mode(screen_width, screen_height, 16, sdl_video.video_flags);
     SDL_WM_SetCaption("Ferroglyph", nullptr);
@@ -178,6 +197,7 @@ bool set_video_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel, ui
 }
 
 void pump_events() {
+    if (quit_signal_pending) quit_emulator();
     while (SDL_PollEvent(&sdl_event)) {
         switch (sdl_event.type) {
         case SDL_ACTIVEEVENT: {
@@ -222,8 +242,8 @@ void pump_events() {
         case SDL_MOUSEBUTTONUP:
             mouse_state.mouse_buttons = 0;
             break;
-        default:  // SDL_QUIT among them: the program is left with F10
-            break;
+        case SDL_QUIT: window_close_requested = 1; break;
+        default: break;
         }
     }
     run_key_repeat();

@@ -59,8 +59,13 @@ void close_video();
 bool set_video_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel, uint32_t flags);
 
 // Drains SDL's events into host_keys, the key state, mouse_state and the
-// window state.
+// window state. A quit signal received since ends the emulator here.
 void pump_events();
+// Set by the window's close button; the per-frame hot keys serve it.
+extern uint8_t window_close_requested;
+// SIGINT and SIGTERM quit through the orderly end at the next event pump;
+// a second one ends the process at once. init_video installs them.
+void install_quit_signals();
 
 // Shows a 640x480 RGB565 picture (1,280 bytes per row) in the window.
 void present_frame(const uint16_t* buffer);

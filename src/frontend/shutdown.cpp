@@ -1,5 +1,6 @@
 #include "frontend/shutdown.h"
 
+#include "frontend/fatal_error.h"
 #include "frontend/files.h"
 #include "frontend/host_hardware.h"
 #include "machine/devices.h"
@@ -16,18 +17,31 @@ void write_centered_line(const std::string& text) {
     host_write_line(line + text);
 }
 
+namespace {
+
+// Only the models whose ROM set loaded cmos.dat write it back.
+void write_cmos_back() {
+    if (cmos_file_path.empty()) return;
+    DataFile cmos;
+    cmos.path = cmos_file_path;
+    create_file(cmos, 64);
+    write_block(cmos, cmos_ram, 1);
+    close_file(cmos);
+}
+
+}  // namespace
+
+void quit_emulator(const std::string& message) {
+    write_cmos_back();
+    fatal_error(message);
+}
+
 void shut_down_emulator() {
     release_tape_data();
     release_pixel_tables();
     if (kill_windows) end_host_critical_section();
     set_keyboard_leds(0);
-    if (!cmos_file_path.empty()) {
-        DataFile cmos;
-        cmos.path = cmos_file_path;
-        create_file(cmos, 64);
-        write_block(cmos, cmos_ram, 1);
-        close_file(cmos);
-    }
+    write_cmos_back();
     if (psg_log_active) close_file(psg_log_file);
     release_work_buffer();
     if (uart_buffered && modem_enabled) restore_host_serial_port();

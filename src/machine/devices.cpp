@@ -144,13 +144,6 @@ uint64_t image_sectors() {
 bool ide_reading() { return ide.command == 0x20 || ide.command == 0x21; }
 bool ide_transfer_open() { return ide.position < ide.transfer_words; }
 
-void check_cylinder() {
-    if (ide.cylinder <= 1023) return;
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", unsigned(ide.cylinder));
-    fatal_error(std::string("CYL>1023!!!=") + text);
-}
-
 void read_image_sectors(uint64_t lba, uint32_t count, uint64_t length) {
     std::memset(ide.buffer, 0, size_t(count) * 512);
     if (lba >= length) return;
@@ -227,14 +220,10 @@ void write_ide_register(uint8_t low, uint8_t value) {
     switch (low) {
     case 0x50: ide.count[0] = ide.count[1] = value; break;
     case 0x70: ide.sector = value; break;
-    case 0x90:
-        ide.cylinder = uint16_t((ide.cylinder & 0xFF00) | value);
-        check_cylinder();
-        break;
-    case 0xB0:
-        ide.cylinder = uint16_t(value * 256 + (ide.cylinder & 0xFF));
-        check_cylinder();
-        break;
+    // Any cylinder is taken (drive probes write 0xAA and 0x55 here); a read
+    // beyond the image reports the error bit.
+    case 0x90: ide.cylinder = uint16_t((ide.cylinder & 0xFF00) | value); break;
+    case 0xB0: ide.cylinder = uint16_t(value * 256 + (ide.cylinder & 0xFF)); break;
     case 0xD0: ide.head = value & 0x0F; break;
     case 0xF0:
         ide.command = value;

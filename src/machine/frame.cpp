@@ -131,11 +131,11 @@ void count_benchmark_frame() {
 
 // ---- Frame end ----
 
+// A busy frame has written its early records out already; whatever is
+// pending goes out here, however much it is.
 void write_psg_recording() {
     if (!psg_log_active) return;
-    uint32_t count = psg_log_count;
     flush_psg_log_frame();
-    if (count > 4000) fatal_error("Internal error \"PSG buffer overflow\"");
     psg_log_count = 0;
 }
 
@@ -436,8 +436,14 @@ void check_hot_keys() {
     if (pressed(VK_F10)) {
         if (!confirm_exit_enabled || confirm_exit()) {
             host_post_quit_message();
-            fatal_error("F10=Quit");
+            quit_emulator("F10=Quit");
         }
+        clear_host_keys();
+    }
+    // The window's close button quits as F10 does, asking first the same way.
+    if (window_close_requested) {
+        window_close_requested = 0;
+        if (!confirm_exit_enabled || confirm_exit()) quit_emulator();
         clear_host_keys();
     }
     if (pressed(VK_F12)) {
@@ -448,6 +454,11 @@ void check_hot_keys() {
         trdos_boot_pending = 1;
         reset_requested = 1;
         gs_reset_request = gs_reset_with_machine ? 1 : 0;
+    }
+    // Print Screen: one screenshot per press, at the end of this frame.
+    if (pressed(VK_SNAPSHOT)) {
+        screenshot_requested = 1;
+        host_keys[VK_SNAPSHOT] = 0;
     }
     if (pressed(VK_DELETE)) monitor_request = 1;
     if (pressed(VK_END) && gs_enabled && !gs_hle) monitor_request = gs_monitor_request = 1;
@@ -473,7 +484,7 @@ void handle_exit_request() {
     if (real_ay_enabled) restore_real_ay();
 }
 
-void quit_program() { fatal_error(); }
+void quit_program() { quit_emulator(); }
 
 void handle_line_event() {
     if (monitor_request) {

@@ -314,3 +314,24 @@ void replay_paging_ports() {
     if (machine_model == MODEL_PROFI) write_port(0xDFFD, port_dffd);
     replaying_ports = false;
 }
+
+void reset_extended_paging() {
+    replaying_ports = true;  // the Scorpion's #1FFD without the BC test
+    switch (machine_model) {
+    case MODEL_PENTAGON:
+        if (cache_paged) page_cache_out();
+        write_port_eff7(0);
+        break;
+    case MODEL_SCORPION: write_port_1ffd_scorpion(0); break;
+    case MODEL_KAY:
+        kay_ram_bits = 0;
+        write_port_1ffd(0);
+        break;
+    case MODEL_PROFI: write_port_dffd(0); break;
+    default:
+        if (machine_submodel == SUBMODEL_PLUS3) write_port_1ffd(0);
+        break;
+    }
+    pentagon_bank_bits = 0;
+    replaying_ports = false;
+}

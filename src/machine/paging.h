@@ -45,6 +45,10 @@ void write_port_eff7(uint8_t value);
 // Sends #EFF7, #1FFD and #DFFD again through write_port after a snapshot
 // restored the latches.
 void replay_paging_ports();
+// Back to the plain 128K map's latches before a 48K or 128K snapshot, which
+// knows nothing of them: #1FFD, #DFFD, #EFF7, the Pentagon's extra bank
+// bits and its cache, each through its own handler.
+void reset_extended_paging();
 // Leaves the Profi's 64,000 T-state frame when it is in force: frame length
 // and line-event times back to normal. The machine reset calls it too.
 void end_profi_hires_frame();

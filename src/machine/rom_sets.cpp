@@ -1,5 +1,6 @@
 #include "machine/rom_sets.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -24,9 +25,9 @@ std::unique_ptr<uint8_t[]> scorpion_image;
 // Reads `count` records of `record_size` bytes; a short file ends the program.
 void read_records(DataFile& file, void* target, uint32_t record_size, uint16_t count,
                   const std::string& name) {
-    if (read_block(file, target, count) != count)
-        fatal_error("ROM file " + name + " is shorter than " + std::to_string(record_size * count) +
-                    " bytes");
+    long at = std::ftell(file.handle);
+    if (read_block(file, target, count) == count) return;
+    fail_short_file(name, uint64_t(at > 0 ? at : 0) + uint64_t(record_size) * count, file_size(file));
 }
 
 void open_rom(DataFile& file, uint32_t record_size, const std::string& name) {

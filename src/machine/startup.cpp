@@ -268,7 +268,7 @@ void finish_start_up() {
     if (!psg_write_routine) {
         uint8_t base = sound_mode == SOUND_STEREO16_88K ? 14 : 2;
         select_psg_render_mode(uint8_t(base + (ym_chip ? 1 : 0)));
-        stereo_layout = 2;
+        stereo_layout = STEREO_ACB;
     }
     sound_mixer = use_mmx ? mix_sound_mmx : mix_sound;
     build_psg_tables(frame_length, 50);

@@ -1,6 +1,5 @@
 #include "media/disk_images.h"
 
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 

@@ -1,6 +1,7 @@
 #include "media/media_io.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "cpu/registers.h"
 
@@ -20,7 +21,9 @@ uint32_t read_bytes(DataFile& file, void* buffer, uint32_t count) {
 }
 
 void read_exact(DataFile& file, void* buffer, uint32_t count) {
-    if (read_bytes(file, buffer, count) != count) fail_io(file.path, EIO);
+    long at = file.handle ? std::ftell(file.handle) : 0;
+    uint64_t start = at > 0 ? uint64_t(at) : 0;
+    if (read_bytes(file, buffer, count) != count) fail_short_file(file.path, start + count, file_size(file));
 }
 
 std::vector<uint8_t> read_whole_file(const std::string& path) {

@@ -8,7 +8,8 @@
 
 // Reads up to `count` bytes; returns how many were there.
 uint32_t read_bytes(DataFile& file, void* buffer, uint32_t count);
-// Reads exactly `count` bytes; a short file is an input/output error.
+// Reads exactly `count` bytes; a file that ends first is reported with the
+// length it needed.
 void read_exact(DataFile& file, void* buffer, uint32_t count);
 // Opens the file through open_file_or_fail and reads it whole.
 std::vector<uint8_t> read_whole_file(const std::string& path);

@@ -1,6 +1,5 @@
 #include "media/snapshots.h"
 
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -23,7 +22,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes load_exactly(const std::string& path, uint32_t size) {
     Bytes data = read_whole_file(path);
-    if (data.size() < size) fail_io(path, EIO);
+    if (data.size() < size) fail_short_file(path, size, data.size());
     return data;
 }
 
@@ -99,6 +98,24 @@ void write_sna_header(uint8_t* h, uint8_t iff_byte) {
 
 bool scorpion_large(uint32_t size) { return size > SNA_128K_SHARED_SIZE; }
 
+// The pages of the banks an SNA stores after its 48 KB image, in ascending
+// bank order: banks 8-15 are pages 13-20; 5, 2 and the page at 0xC000 are
+// in the image already.
+std::vector<uint32_t> remaining_sna_pages(uint32_t banks, uint32_t upper_page) {
+    std::vector<uint32_t> pages;
+    for (uint32_t bank = 0; bank < banks; bank++) {
+        uint32_t page = bank < 8 ? bank : bank + 5;
+        if (page != 5 && page != 2 && page != upper_page) pages.push_back(page);
+    }
+    return pages;
+}
+
+// These layouts describe a 48K machine: no extended paging stays in force.
+void start_48k_map() {
+    reset_extended_paging();
+    reset_memory_map_48k();
+}
+
 }  // namespace
 
 void load_sna(const std::string& path) {
@@ -116,7 +133,7 @@ void load_sna(const std::string& path) {
 
 void load_sna_48k(const std::string& path) {
     Bytes data = load_exactly(path, SNA_48K_SIZE);
-    reset_memory_map_48k();
+    start_48k_map();
     read_sna_header(data.data(), false);
     std::memcpy(page_of(5), &data[27], PAGE_SIZE);
     std::memcpy(page_of(2), &data[27 + PAGE_SIZE], PAGE_SIZE);
@@ -130,6 +147,7 @@ void load_sna_128k(const std::string& path, uint32_t size) {
     Bytes data = load_exactly(path, size);
     bool large = scorpion_large(size);
     bool scorpion = machine_model == MODEL_SCORPION && large;
+    reset_extended_paging();
     reset_memory_map_128k();
     read_sna_header(data.data(), scorpion);
     cpu.pc = get_le16(&data[49179]);
@@ -142,19 +160,19 @@ void load_sna_128k(const std::string& path, uint32_t size) {
         if (extra) map_read_bank(0, PAGE_ROM_TRDOS);
         trdos_active = extra ? 1 : 0;
     }
-    uint32_t upper_bank = value_7ffd & 7;
-    if (scorpion && (extra & 0x10)) upper_bank += 8;
-    auto bank_page = [](uint32_t bank) { return bank < 8 ? bank : bank + 5; };
+    // The third block is the bank the CPU sees at 0xC000 after those writes:
+    // one of banks 8-15 with the Scorpion's #1FFD bit 4, on the Pentagon 512
+    // maybe a bank beyond the 128K set.
+    uint32_t upper_page = write_page_table[24] / PAGE_SIZE;
     std::memcpy(page_of(5), &data[27], PAGE_SIZE);
     std::memcpy(page_of(2), &data[27 + PAGE_SIZE], PAGE_SIZE);
-    std::memcpy(page_of(bank_page(upper_bank)), &data[27 + 2 * PAGE_SIZE], PAGE_SIZE);
+    if (upper_page != PAGE_ROM_SINK) std::memcpy(page_of(upper_page), &data[27 + 2 * PAGE_SIZE], PAGE_SIZE);
     // The remaining banks follow in ascending order for as long as the file
     // holds blocks, whatever the bank byte claims.
     uint32_t offset = 49183;
-    uint32_t banks = large ? 16 : 8;
-    for (uint32_t bank = 0; bank < banks && offset + PAGE_SIZE <= size; bank++) {
-        if (bank == 5 || bank == 2 || bank == upper_bank) continue;
-        std::memcpy(page_of(bank_page(bank)), &data[offset], PAGE_SIZE);
+    for (uint32_t page : remaining_sna_pages(large ? 16 : 8, upper_page)) {
+        if (offset + PAGE_SIZE > size) break;
+        std::memcpy(page_of(page), &data[offset], PAGE_SIZE);
         offset += PAGE_SIZE;
     }
 }
@@ -162,22 +180,10 @@ void load_sna_128k(const std::string& path, uint32_t size) {
 void save_sna(const std::string& path) {
     update_r_register();
     bool scorpion = machine_model == MODEL_SCORPION;
-    bool shared = upper_ram_bank == 2 || upper_ram_bank == 5;
-    uint32_t upper = upper_ram_bank & 7;
-    uint32_t size;
-    if (scorpion) {
-        bool high = port_1ffd & 0x10;
-        size = (!high && shared) ? SNA_SCORPION_SHARED_SIZE : SNA_SCORPION_SIZE;
-        if (high) upper += 8;
-    } else if (upper_ram_bank > 7) {
-        // A bank beyond the 128K set (Pentagon 512) is only in the 48 KB
-        // image: all six other banks follow.
-        upper = 0xFF;
-        size = SNA_128K_SHARED_SIZE;
-    } else {
-        size = shared ? SNA_128K_SHARED_SIZE : SNA_128K_SIZE;
-    }
-    Bytes out(size);
+    // What is mapped at 0xC000 is in the 48 KB image; a bank beyond the
+    // file's set (the Pentagon 512's) leaves all six others to follow.
+    std::vector<uint32_t> rest = remaining_sna_pages(scorpion ? 16 : 8, read_page_table[24] / PAGE_SIZE);
+    Bytes out(49183 + rest.size() * PAGE_SIZE);
     uint8_t iff_byte = scorpion ? uint8_t(cpu.iff2 * 2 + cpu.iff1) : (cpu.iff1 ? 0xFF : 0);
     write_sna_header(out.data(), iff_byte);
     put_memory_image(&out[27]);
@@ -185,10 +191,8 @@ void save_sna(const std::string& path) {
     out[49181] = port_7ffd;
     out[49182] = scorpion ? port_1ffd : (trdos_active ? 1 : 0);
     uint32_t offset = 49183;
-    uint32_t banks = scorpion ? 16 : 8;
-    for (uint32_t bank = 0; bank < banks && offset + PAGE_SIZE <= size; bank++) {
-        if (bank == 5 || bank == 2 || bank == upper) continue;
-        std::memcpy(&out[offset], page_of(bank < 8 ? bank : bank + 5), PAGE_SIZE);
+    for (uint32_t page : rest) {
+        std::memcpy(&out[offset], page_of(page), PAGE_SIZE);
         offset += PAGE_SIZE;
     }
     write_whole_file(path, out);
@@ -197,7 +201,7 @@ void save_sna(const std::string& path) {
 void load_sit(const std::string& path) {
     Bytes data = load_exactly(path, SIT_SIZE);
     const uint8_t* h = data.data();
-    reset_memory_map_48k();
+    start_48k_map();
     cpu.bc = get_le16(h + 0);
     cpu.de = get_le16(h + 2);
     cpu.hl = get_le16(h + 4);
@@ -251,7 +255,7 @@ void save_sit(const std::string& path) {
 void load_ach(const std::string& path) {
     Bytes data = load_exactly(path, ACH_SIZE);
     const uint8_t* h = data.data();
-    reset_memory_map_48k();
+    start_48k_map();
     set_a(h[0]);
     set_f(h[4]);
     cpu.bc = uint32_t(h[8]) << 8 | h[12];
@@ -312,9 +316,9 @@ void save_ach(const std::string& path) {
 void load_prg(const std::string& path) {
     Bytes data = read_whole_file(path);
     if (data.size() < 14 || data[11] != 0x61 || data[12] != 0x35 || data[13] != 0x03) return;
-    if (data.size() < PRG_SIZE) fail_io(path, EIO);
+    if (data.size() < PRG_SIZE) fail_short_file(path, PRG_SIZE, data.size());
     const uint8_t* h = data.data();
-    reset_memory_map_48k();
+    start_48k_map();
     cpu.iy = get_le16(h + 220);
     cpu.ix = get_le16(h + 222);
     cpu.de_alt = get_le16(h + 224);
@@ -374,9 +378,9 @@ void save_prg(const std::string& path) {
 void load_sp(const std::string& path) {
     Bytes data = read_whole_file(path);
     if (data.size() < 2 || data[0] != 'S' || data[1] != 'P') return;
-    if (data.size() < 38) fail_io(path, EIO);
+    if (data.size() < 38) fail_short_file(path, 38, data.size());
     const uint8_t* h = data.data();
-    reset_memory_map_48k();
+    start_48k_map();
     cpu.bc = get_le16(h + 6);
     cpu.de = get_le16(h + 8);
     cpu.hl = get_le16(h + 10);

@@ -1,6 +1,5 @@
 #include "media/tape.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -112,7 +111,10 @@ bool trap_tape_load() {
         cpu.de = (cpu.de - 1) & 0xFFFF;
     }
     cpu.de = 0;
-    return n >= wanted && complete && parity == 0;
+    if (count < wanted) return false;
+    // A block cut short by the end of the file has no check byte to test:
+    // it loads when every byte asked for is there.
+    return !complete || parity == 0;
 }
 
 // ---- Sampled tape ----
@@ -135,9 +137,11 @@ void check_channels(uint8_t channels) {
     if (channels != 1 && channels != 2) fail_channels();
 }
 
-void allocate_tape_buffer(uint32_t file_bytes) {
+// The sample buffer: room for the file, or for more samples than it holds
+// (a VOC's silences).
+void allocate_tape_buffer(uint32_t file_bytes, uint32_t data_bytes = 0) {
     release_tape_data();
-    tape_buffer_size = file_bytes + 16;
+    tape_buffer_size = (data_bytes > file_bytes ? data_bytes : file_bytes) + 16;
     tape_data = new uint8_t[tape_buffer_size]();
     tape_file_size = file_bytes;
 }
@@ -162,22 +166,63 @@ int32_t sample_s32(int64_t i) {
     return int32_t(v);
 }
 
+// Where a WAV keeps its format fields and its samples.
+struct WavLayout {
+    size_t format = 20;  // the "fmt " chunk's body
+    size_t data = 44;
+    size_t data_length = 0;
+};
+
+bool chunk_is(const std::vector<uint8_t>& file, size_t at, const char* id) {
+    return std::memcmp(&file[at], id, 4) == 0;
+}
+
+// A RIFF/WAVE file is walked chunk by chunk, every length held inside the
+// file; anything else is read as the plain 44-byte header.
+WavLayout find_wav_layout(const std::vector<uint8_t>& file) {
+    WavLayout layout;
+    layout.data_length = file.size() - layout.data;
+    if (!chunk_is(file, 0, "RIFF") || !chunk_is(file, 8, "WAVE")) return layout;
+    layout.data = file.size();
+    layout.data_length = 0;
+    bool have_format = false, have_data = false;
+    size_t at = 12;
+    while (at + 8 <= file.size() && !(have_format && have_data)) {
+        uint32_t size = get_le32(&file[at + 4]);
+        size_t body = at + 8, rest = file.size() - body;
+        if (!have_format && chunk_is(file, at, "fmt ") && size >= 16 && size <= rest) {
+            layout.format = body;
+            have_format = true;
+        } else if (!have_data && chunk_is(file, at, "data")) {
+            // A writer that could not go back leaves 0 or too much here.
+            layout.data = body;
+            layout.data_length = size == 0 || size > rest ? rest : size;
+            have_data = true;
+        }
+        if (size >= rest) break;
+        at = body + size + (size & 1);  // chunks are word aligned
+    }
+    return layout;
+}
+
 }  // namespace
 
 void load_wav(const std::string& path) {
     std::vector<uint8_t> file = read_whole_file(path);
-    if (file.size() < 44) fail_io(path, EIO);
-    check_channels(file[22]);
-    uint8_t sample_bytes = bytes_for_bits(file[34]);
+    if (file.size() < 44) fail_short_file(path, 44, file.size());
+    WavLayout layout = find_wav_layout(file);
+    const uint8_t* format = &file[layout.format];
+    check_channels(format[2]);
+    uint8_t sample_bytes = bytes_for_bits(format[14]);
     uint32_t size = uint32_t(file.size());
     tape_block_count = 0;
     allocate_tape_buffer(size);
-    tape_data_length = size - 44;
+    tape_data_length = uint32_t(layout.data_length);
     tape_play_offset = 0;
-    tape_sample_rate = get_le32(&file[24]);
-    tape_channels = file[22];
+    tape_sample_rate = get_le32(format + 4);
+    tape_channels = format[2];
     tape_sample_bytes = sample_bytes;
-    std::memcpy(tape_data, file.data() + 44, tape_data_length);
+    std::memcpy(tape_data, file.data() + layout.data, tape_data_length);
     tape_blocks[1] = TapeBlock{size, 0, "WAVE FILE"};
     tape_block_count = 1;
     compute_tape_threshold();
@@ -194,12 +239,11 @@ void load_voc(const std::string& path) {
     uint32_t size = uint32_t(file.size());
     const uint8_t* d = file.data();
     auto need = [&](uint64_t end) {
-        if (end > size) fail_io(path, EIO);
+        if (end > size) fail_short_file(path, end, size);
     };
     tape_block_count = 0;
-    allocate_tape_buffer(size);
+    release_tape_data();
     tape_play_offset = 0;
-    tape_data_length = 0;
     tape_channels = 1;
     tape_sample_bytes = 1;
 
@@ -224,6 +268,15 @@ void load_voc(const std::string& path) {
         }
     }
 
+    std::vector<uint8_t> samples;
+    auto add_block = [&](const uint8_t* from, uint32_t count, uint8_t fill) {
+        tape_block_count++;
+        check_voc_block_count();
+        tape_blocks[tape_block_count] =
+            TapeBlock{count, uint32_t(samples.size()), "VOC_BLOCK" + std::to_string(tape_block_count)};
+        if (from) samples.insert(samples.end(), from, from + count);
+        else samples.insert(samples.end(), count, fill);
+    };
     uint32_t offset = 26;
     while (offset < size) {
         uint8_t type = d[offset];
@@ -232,35 +285,44 @@ void load_voc(const std::string& path) {
             offset += 8;
             continue;
         }
-        if (type != 1 && type != 2 && type != 9) fatal_error("Unknown VOC block type: " + hex_byte(type));
+        if (type > 9) fatal_error("Unknown VOC block type: " + hex_byte(type));
         need(uint64_t(offset) + 4);
         uint32_t block_size = d[offset + 1] | (d[offset + 2] << 8) | (uint32_t(d[offset + 3]) << 16);
-        int64_t count;
-        uint32_t start;
-        if (type == 1) {
+        int64_t count = 0;
+        uint32_t start = offset + 4;
+        switch (type) {
+        case 1:
             count = int64_t(block_size) - 2;
             start = offset + 6;
-        } else if (type == 2) {
-            count = block_size;
-            start = offset + 4;
-        } else {
+            break;
+        case 2: count = block_size; break;
+        case 3: {
+            // Silence: a sample count less one, then a time constant.
+            need(uint64_t(offset) + 7);
+            uint32_t length = (get_le16(d + offset + 4) + 1u) * tape_sample_bytes * tape_channels;
+            add_block(nullptr, length, tape_sample_bytes == 1 ? 0x80 : 0x00);
+            break;
+        }
+        case 9:
             need(uint64_t(offset) + 16);
             check_channels(d[offset + 9]);
             bytes_for_bits(d[offset + 8]);
             count = int64_t(block_size) - 12;
             start = offset + 16;
+            break;
+        default: break;  // markers, text and the repeat marks: what they enclose plays once
         }
         if (count > 0) {
             need(uint64_t(start) + uint64_t(count));
-            tape_block_count++;
-            check_voc_block_count();
-            tape_blocks[tape_block_count] =
-                TapeBlock{uint32_t(count), tape_data_length, "VOC_BLOCK" + std::to_string(tape_block_count)};
-            std::memcpy(tape_data + tape_data_length, d + start, size_t(count));
-            tape_data_length += uint32_t(count);
+            add_block(d + start, uint32_t(count), 0);
         }
         offset += 4 + block_size;
     }
+    uint32_t blocks = tape_block_count;
+    allocate_tape_buffer(size, uint32_t(samples.size()));
+    tape_block_count = blocks;
+    if (!samples.empty()) std::memcpy(tape_data, samples.data(), samples.size());
+    tape_data_length = uint32_t(samples.size());
     compute_tape_threshold();
     tape_block_cursor = 1;  // also when the tape holds no samples to play
     start_tape_playback(1);

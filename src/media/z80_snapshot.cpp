@@ -1,6 +1,5 @@
 #include "media/z80_snapshot.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "cpu/dispatch.h"
@@ -243,6 +242,7 @@ void load_z80_v3(Input& in, uint32_t length) {
     size_t got;
     in.take(31, got);
     z80_bank_mode = 0;
+    if (h.hardware <= 6) reset_extended_paging();
     if (h.hardware <= 3) {
         write_port(0x7FFD, 0x30);
         if (!load_pages(in, 3, place_48k_page, false)) return;
@@ -257,6 +257,7 @@ void load_z80_v3(Input& in, uint32_t length) {
 // Version 2 hardware 0-4 (also used by the own layout for the Sinclair values).
 void load_v2_hardware(Input& in, const ExtraHeader& h) {
     z80_bank_mode = 0;
+    if (h.hardware <= 4) reset_extended_paging();
     switch (h.hardware) {
     case 0:
     case 1: load_48k_pages(in); break;
@@ -296,18 +297,22 @@ constexpr uint32_t BLOCK_GS_DAC = 329;
 constexpr uint32_t BLOCK_GS_TSTATES = 333;
 constexpr uint32_t BLOCK_GS_TIMING = 335;
 
-bool is_rom_page(uint32_t page, bool pentagon_512) {
-    if (page == PAGE_ROM_128 || page == PAGE_ROM_48 || page == PAGE_ROM_TRDOS || page == PAGE_ROM_PROFI) return true;
-    if (page >= 71) return true;  // Scorpion ROM sets 1-3
-    if (page == PAGE_ROM_EXTRA) return !(machine_model == MODEL_PENTAGON && pentagon_512);
-    return false;
+// The pages a write entry may name: the model's RAM and the sink that
+// takes writes to ROM. Never a ROM, the ROM disk or the shared empty page.
+bool is_writable_page(uint32_t page, bool pentagon_512) {
+    if (page < 8 || page == PAGE_ROM_SINK) return true;
+    if (page < PAGE_ROM_SINK) return false;             // ROM 0, ROM 1, TR-DOS
+    if (machine_model == MODEL_SINCLAIR) return false;  // 12 and 13 are +3 ROMs
+    if (page == PAGE_ROM_EXTRA) return machine_model == MODEL_PENTAGON && pentagon_512;
+    if (page == 37) return false;  // the ROM disk
+    return page < PAGE_EMPTY;      // extended RAM and the Pentagon cache
 }
 
 bool valid_page_table(const uint8_t* table, bool writes, bool pentagon_512) {
     for (int k = 0; k < 32; k++) {
         uint32_t offset = get_le32(table + 4 * k);
         if (offset % 0x800 != 0 || offset >= MEMORY_PAGES * PAGE_SIZE) return false;
-        if (writes && is_rom_page(offset / PAGE_SIZE, pentagon_512)) return false;
+        if (writes && !is_writable_page(offset / PAGE_SIZE, pentagon_512)) return false;
     }
     return true;
 }
@@ -577,6 +582,7 @@ void load_z80(const std::string& path) {
     } else if (cpu.pc == 0xFFFF && data.size() >= 32 && known_extra_length(get_le16(&data[30]))) {
         load_z80_own(in);
     } else {
+        reset_extended_paging();
         uint8_t b12 = data.size() > 12 ? data[12] : 0;
         if (b12 == 0xFF) b12 = 1;
         if (b12 & 0x20) {

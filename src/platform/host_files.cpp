@@ -72,6 +72,21 @@ std::string host_full_path(const std::string& path_in) {
     return resolve_host_path(path);
 }
 
+std::string host_link_target(const std::string& path) {
+    std::string current = path;
+    // As many hops as the kernel allows; a longer chain is a loop.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || size_t(n) >= target.size()) return current;
+        target.resize(size_t(n));
+        current = target[0] == '/' ? target : host_directory_of(current) + "/" + target;
+    }
+    return current;
+}
+
 bool host_is_regular_file(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

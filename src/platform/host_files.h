@@ -15,6 +15,10 @@ std::string resolve_host_path(const std::string& path);
 // `path` expanded against the current directory, then resolved as above.
 std::string host_full_path(const std::string& path);
 
+// The file a chain of symbolic links ends at (which need not exist yet);
+// `path` itself when it is no link.
+std::string host_link_target(const std::string& path);
+
 bool host_is_regular_file(const std::string& path);
 bool host_is_directory(const std::string& path);
 

@@ -43,6 +43,7 @@ KeyMap build_host_map() {
     m[SDLK_LEFT] = VK_LEFT;
     m[SDLK_END] = VK_END;
     m[SDLK_PAGEUP] = VK_PRIOR;
+    m[SDLK_PRINT] = VK_SNAPSHOT;
     for (int k = SDLK_F1; k <= SDLK_F12; ++k) m[k] = int16_t(k - SDLK_F1 + VK_F1);
     m[SDLK_CAPSLOCK] = VK_CAPITAL;
     m[SDLK_RSHIFT] = VK_SHIFT;

@@ -30,6 +30,7 @@ constexpr uint8_t VK_LEFT = 0x25;
 constexpr uint8_t VK_UP = 0x26;
 constexpr uint8_t VK_RIGHT = 0x27;
 constexpr uint8_t VK_DOWN = 0x28;
+constexpr uint8_t VK_SNAPSHOT = 0x2C;  // Print Screen
 constexpr uint8_t VK_INSERT = 0x2D;
 constexpr uint8_t VK_DELETE = 0x2E;
 constexpr uint8_t VK_NUMPAD0 = 0x60;  // to VK_NUMPAD9 = 0x69

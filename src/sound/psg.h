@@ -83,7 +83,7 @@ extern uint16_t psg_sample_buffer[PSG_SAMPLE_BUFFER_VALUES];
 void select_psg_render_mode(uint8_t mode);
 
 enum : uint8_t {
-    STEREO_NONE = 0,
+    STEREO_MONO = 0,
     STEREO_ABC = 1,
     STEREO_ACB = 2,
     STEREO_BAC = 3,

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cstdint>
 
-// Host output formats. SOUND_MONO8 (0) is only the value before start-up
-// picks the rate; no render path runs with it.
+// Host output formats. Start-up picks SOUND_STEREO16 or SOUND_STEREO16_88K
+// from the rate; SOUND_MONO8 is only the value before it does, and no
+// render path runs with the others.
 enum : uint8_t {
-    SOUND_MONO8 = 0,
     SOUND_OFF = 0,
+    SOUND_MONO8 = 1,
     SOUND_STEREO16 = 2,
+    SOUND_STEREO8 = 3,
     SOUND_STEREO16_88K = 0x20,
 };
 

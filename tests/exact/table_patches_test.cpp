@@ -80,7 +80,9 @@ TEST_P(TablePatches, SlotsHoldTheRoutinesOfTheModel) {
     EXPECT_EQ(live.op[BASE_T][0xFB], exec_ei);
     EXPECT_EQ(live.op[ED_T][0xF9], m.psg_trap ? start_psg_log_trap : exec_ed_nop);
     EXPECT_EQ(live.op[ED_T][0xFA], m.psg_trap ? stop_psg_log_trap : exec_ed_nop);
-    OpcodeHandler ed71 = c.list_b ? ed_exact_handlers[0x71] : (kay || m.z84) ? exec_out_c_ff : exec_out_c_0;
+    // Z84 holds ED 71 on every model, in its exact form where exact timing is on.
+    OpcodeHandler ed71 = c.list_b ? (m.z84 ? exec_out_c_ff_exact : ed_exact_handlers[0x71])
+                                  : (kay || m.z84) ? exec_out_c_ff : exec_out_c_0;
     EXPECT_EQ(live.op[ED_T][0x71], ed71);
     OpcodeHandler d3 = c.list_b ? exec_out_n_a_exact : (kay && m.bc_only) ? exec_out_n_a_alt : plain.op[BASE_T][0xD3];
     EXPECT_EQ(live.op[BASE_T][0xD3], d3);
@@ -127,6 +129,7 @@ const Case CASES[] = {
     {"pentagon_z84_psgtrap", {MODEL_PENTAGON, 0, 1, 1}, false, true},
     {"scorpion_256k_rom_bc_only", {MODEL_SCORPION, 0, 0, 0, 1, 256}, false, true},
     {"scorpion_64k_rom", {MODEL_SCORPION, 0, 0, 0, 0, 64}, false, true},
+    {"scorpion_z84", {MODEL_SCORPION, 0, 1}, false, true},
     {"kay", {MODEL_KAY}, false, false},
     {"kay_bc_only_psgtrap", {MODEL_KAY, 0, 0, 1, 1}, false, false},
     {"profi", {MODEL_PROFI}, false, false},

@@ -25,7 +25,7 @@ void record_render_mode(uint8_t mode) { action_calls.push_back("select_psg_rende
 void ConfigTest::SetUp() {
     set_default_settings();
     set_ess_defaults();
-    stereo_layout = STEREO_NONE;
+    stereo_layout = STEREO_MONO;
     for (GsPortHandler& h : gs_out_port_handlers) h = nullptr;
     action_calls.clear();
     saved_routines = key_action_routines;

@@ -86,7 +86,7 @@ TEST_F(ConfigKeys, DefaultsBeforeTheFile) {
     EXPECT_EQ(mic_volume, 6);
     // No STEREO line: the sound mode comes from the rate, no render mode is chosen.
     EXPECT_EQ(sound_mode, SOUND_STEREO16);
-    EXPECT_EQ(stereo_layout, STEREO_NONE);
+    EXPECT_EQ(stereo_layout, STEREO_MONO);
     EXPECT_TRUE(action_calls.empty());
 }
 

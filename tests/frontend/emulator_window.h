@@ -1,6 +1,7 @@
 // The whole program as a child process in a real window (Xvfb), driven
 // through the X server and read back with xwd.
 #pragma once
+#include "emulator_process.h"
 #include "x_display.h"
 
 #include "support/test_support.h"
@@ -17,77 +18,7 @@
 #include <optional>
 #include <thread>
 
-extern char** environ;
-
 using Clock = std::chrono::steady_clock;
-
-// The emulator as a child process in its run directory. SDL turns SIGTERM
-// into a quit event that the program leaves to F10, so it is ended with
-// SIGKILL whenever it is still running at the end.
-class Emulator {
-public:
-    Emulator(const std::string& dir, const std::string& display) : dir_(dir) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            for (const char* name : {"DISPLAY=", "SDL_VIDEODRIVER=", "SDL_AUDIODRIVER="})
-                if (entry.rfind(name, 0) == 0) entry.clear();
-            if (!entry.empty()) env.push_back(entry);
-        }
-        env.push_back("DISPLAY=" + display);
-        env.push_back("SDL_VIDEODRIVER=x11");
-        env.push_back("SDL_AUDIODRIVER=dummy");
-        std::vector<char*> envp;
-        for (std::string& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string out = dir + "/emulator.out", err = dir + "/emulator.err";
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o >= 0) dup2(o, 1);
-            if (e >= 0) dup2(e, 2);
-            execle(FG_EMULATOR_PATH, FG_EMULATOR_PATH, static_cast<char*>(nullptr), envp.data());
-            _exit(127);
-        }
-    }
-    ~Emulator() {
-        if (running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    bool running() {
-        if (pid_ <= 0 || exit_status_) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            exit_status_ = status;
-            return false;
-        }
-        return true;
-    }
-    // The exit code once the program has ended within `seconds`.
-    std::optional<int> wait_for_exit(int seconds) {
-        auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (running() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!exit_status_ || !WIFEXITED(*exit_status_)) return std::nullopt;
-        return WEXITSTATUS(*exit_status_);
-    }
-    std::string output() const {
-        auto text = [](const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); };
-        return "stdout: " + text(read_file_bytes(dir_ + "/emulator.out")) +
-               "\nstderr: " + text(read_file_bytes(dir_ + "/emulator.err"));
-    }
-
-private:
-    std::string dir_;
-    pid_t pid_ = -1;
-    std::optional<int> exit_status_;
-};
 
 constexpr uint32_t PICTURE_W = 640, PICTURE_H = 480;
 constexpr uint32_t SCREEN_X = 64, SCREEN_Y = 48;  // the 256 x 192 screen, doubled, at this place

@@ -88,4 +88,39 @@ TEST_F(EmulatorWindow, OpenSeBasicRunsATypedLine) {
                      << emulator->output();
 }
 
+// Print Screen saves the displayed screen at the end of the frame, a file
+// per press, in the directory the emulator started in, although SNAPDIR
+// has made another directory the current one.
+TEST_F(EmulatorWindow, PrintScreenSavesTheScreenInTheStartDirectory) {
+    start_server();
+    if (IsSkipped()) return;
+    write_file_bytes(dir.file("pentagon.rom"), looping_rom(32));
+    write_file_bytes(dir.file("trdos.rom"), looping_rom(16));
+    write_file_bytes(dir.file("gs104.rom"), looping_rom(32));
+    std::filesystem::create_directory(dir.file("snaps"));
+    write_run_files(dir.path(), "MODEL=PENT\nNOSOUND=YES\nSCRSHOT=SCR\nSNAPDIR=snaps\nCONFIRMEXIT=NO\n");
+    std::vector<uint8_t> sna = sna_running({0xF3, 0x18, 0xFE});  // DI; JR $
+    std::vector<uint8_t> screen(6912);
+    for (size_t i = 0; i < screen.size(); ++i) screen[i] = uint8_t(i * 7 + i / 256);
+    std::copy(screen.begin(), screen.end(), sna.begin() + 27);
+    write_file_bytes(dir.file("shot.sna"), sna);
+
+    emulator = std::make_unique<Emulator>(dir.path(), server->display(), std::vector<std::string>{"shot.sna"});
+    auto started = [&] { return emulator->standard_output().find("BlockLength=") != std::string::npos; };
+    ASSERT_TRUE(emulator->wait_until(started, 30)) << emulator->output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window is mapped
+    for (const char* name : {"scr0000.scr", "scr0001.scr"}) {
+        SCOPED_TRACE(name);
+        xdotool({"mousemove", "320", "240", "key", "Print"});
+        ASSERT_TRUE(emulator->wait_until([&] { return std::filesystem::exists(dir.file(name)); }, 15))
+            << emulator->output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(read_file_bytes(dir.file(name)), screen);
+        EXPECT_FALSE(std::filesystem::exists(dir.file("snaps/") + name));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("scr0002.scr"))) << "one file per press";
+    xdotool({"key", "F10"});
+    EXPECT_EQ(emulator->wait_for_exit(15), std::optional<int>(0)) << emulator->output();
+}
+
 }  // namespace

@@ -176,14 +176,30 @@ TEST_F(Ide, CountZeroMeans256Sectors) {
     EXPECT_EQ(read_port(0x10), 0xFF);
 }
 
-TEST_F(Ide, CylinderAbove1023IsFatal) {
-    write_port(0x90, 0x00);
-    try {
-        write_port(0xB0, 0x04);
-        FAIL() << "no fatal error";
-    } catch (const FatalError& e) {
-        EXPECT_STREQ(e.what(), "CYL>1023!!!=0400");
-    }
+// A drive probe writes patterns into the cylinder registers; a cylinder
+// beyond the image then reads as an error, one inside it as data, however
+// high it is.
+TEST_F(Ide, AnyCylinderIsTakenAndBeyondTheImageIsAnError) {
+    write_port(0x90, 0xAA);
+    write_port(0xB0, 0x55);
+    EXPECT_EQ(ide.cylinder, 0x55AA);
+    command(1, 1, 0, 1024, 0x20);
+    EXPECT_EQ(read_port(0xF0), 0x59);
+    EXPECT_EQ(read_words(256), std::vector<uint8_t>(512, 0));
+    EXPECT_EQ(read_port(0xF0), 0x51);
+
+    // One head of one sector per track: cylinder 1,500 is LBA 1,500.
+    hdd_heads = 1;
+    hdd_sectors = 1;
+    std::vector<uint8_t> big(1501 * 512);
+    for (size_t i = 0; i < 512; ++i) big[1500 * 512 + i] = uint8_t(i * 3);
+    close_hdd_image();
+    write_file_bytes(dir.file("disk.hdd"), big);
+    open_hdd_image();
+    command(1, 1, 0, 1500, 0x20);
+    EXPECT_EQ(read_port(0xF0), 0x58);
+    EXPECT_EQ(read_words(256), std::vector<uint8_t>(big.end() - 512, big.end()));
+    EXPECT_EQ(read_port(0xF0), 0x50);
 }
 
 TEST_F(Ide, OtherCommandsAndWritesChangeNoData) {

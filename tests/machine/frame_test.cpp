@@ -4,6 +4,7 @@
 #include "cpu/memory.h"
 #include "cpu/registers.h"
 #include "frontend/audio_ring.h"
+#include "frontend/sdl_glue.h"
 #include "frontend/settings.h"
 #include "frontend/tui.h"
 #include "machine/devices.h"
@@ -20,6 +21,7 @@
 #include "platform/host_keyboard.h"
 #include "sound/gs/gs.h"
 #include "sound/gs/gs_timebase.h"
+#include "sound/psg_log.h"
 
 namespace {
 
@@ -284,6 +286,29 @@ TEST_F(Frame, F12TakesTheCardAlongByGsReset) {
     }
 }
 
+// Sample-playing music writes the sound chip hundreds of times a frame:
+// the frame end writes them all out and the recording goes on.
+TEST_F(Frame, BusyFramesOfAnExtendedRecordingGoOut) {
+    psg_log_extended = 1;
+    start_psg_log(dir.file("busy.psg"), PSG_HEADER_EPSG_TRAP);
+    std::vector<uint8_t> want(16);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (uint32_t i = 0; i < 900; ++i) {
+            uint8_t reg = uint8_t(8 + i % 3), value = uint8_t(i + frame);
+            append_psg_log_record(reg, value, 70 * i);
+            want.insert(want.end(), {reg, value, uint8_t(70 * i), uint8_t((70 * i) >> 8), uint8_t((70 * i) >> 16)});
+        }
+        EXPECT_GT(psg_log_count, 4000u);
+        end_frame();
+        want.insert(want.end(), 5, 0xFF);
+        EXPECT_EQ(psg_log_count, 0u);
+    }
+    finish_psg_log();
+    std::vector<uint8_t> bytes = read_file_bytes(dir.file("busy.psg"));
+    ASSERT_EQ(bytes.size(), want.size());
+    EXPECT_TRUE(std::equal(bytes.begin() + 16, bytes.end(), want.begin() + 16));
+}
+
 TEST_F(Frame, F10Quits) {
     host_keys[VK_F10] = 0x80;
     try {
@@ -292,6 +317,18 @@ TEST_F(Frame, F10Quits) {
     } catch (const FatalError& e) {
         EXPECT_STREQ(e.what(), "F10=Quit");
     }
+}
+
+// The window's close button quits as F10 does, without F10's message.
+TEST_F(Frame, CloseButtonQuits) {
+    window_close_requested = 1;
+    try {
+        check_hot_keys();
+        FAIL();
+    } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "");
+    }
+    EXPECT_EQ(window_close_requested, 0);
 }
 
 // A sound device that never calls back holds each frame for 200 ms, no more.

@@ -6,7 +6,9 @@
 #include "cpu/registers.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
+#include "frontend/settings.h"
 #include "machine/paging.h"
+#include "machine/ports.h"
 #include "machine/ula.h"
 #include "media/media_io.h"
 #include "media/snapshots.h"
@@ -307,6 +309,54 @@ TEST_F(SnapshotTest, ScorpionSnaKeepsSixteenBanks) {
             }
         }
     }
+}
+
+// Pentagon 512: the SNA holds the 128K set and whatever bank is at 0xC000.
+// A bank beyond the set there leaves all six others to follow; loaded into
+// a fresh machine, every byte the file holds comes back where it was and
+// the pages it does not hold stay empty.
+TEST_F(SnapshotTest, Pentagon512SnaRoundTripsTheBankAtC000) {
+    machine_model = MODEL_PENTAGON;
+    pent_512 = 1;
+    std::vector<uint32_t> ram_pages;  // banks 0-7, then banks 8-31 in pages 12-35
+    for (uint32_t p = 0; p < 8; p++) ram_pages.push_back(p);
+    for (uint32_t p = 12; p < 36; p++) ram_pages.push_back(p);
+    struct Case {
+        uint8_t value_7ffd;
+        uint32_t page_c000;
+        size_t size;
+    } cases[] = {
+        {0x03, 3, SNA_128K_SIZE},
+        {0x05, 5, SNA_128K_SHARED_SIZE},
+        {0x43, 15, SNA_128K_SHARED_SIZE},  // bank 11
+        {0xC7, 35, SNA_128K_SHARED_SIZE},  // bank 31
+        {0x82, 22, SNA_128K_SHARED_SIZE},  // bank 18
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "#7FFD " << std::hex << int(c.value_7ffd));
+        for (uint32_t p : ram_pages) fill_page(p, 300 + p);
+        reset_memory_map_128k();
+        write_port(0x7FFD, c.value_7ffd);
+        ASSERT_EQ(read_page_table[24], c.page_c000 * PAGE_SIZE);
+        randomize_registers(11, 1);
+        std::vector<uint8_t> before(memory, memory + 36 * PAGE_SIZE);
+        std::string path = dir.file("p.sna");
+        save_sna(path);
+        EXPECT_EQ(read_file_bytes(path).size(), c.size);
+
+        std::memset(memory, 0, 36 * PAGE_SIZE);
+        reset_memory_map_128k();
+        load_sna(path);
+        EXPECT_EQ(read_page_table[24], c.page_c000 * PAGE_SIZE);
+        for (uint32_t p : ram_pages) {
+            bool held = p < 8 || p == c.page_c000;
+            if (held)
+                EXPECT_EQ(0, std::memcmp(memory + p * PAGE_SIZE, &before[p * PAGE_SIZE], PAGE_SIZE)) << "page " << p;
+            else
+                EXPECT_EQ(page_sha1(p), sha1_hex(std::vector<uint8_t>(PAGE_SIZE, 0).data(), PAGE_SIZE)) << "page " << p;
+        }
+    }
+    pent_512 = 0;
 }
 
 TEST_F(SnapshotTest, PrgAndSpEdgeCases) {

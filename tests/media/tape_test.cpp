@@ -110,6 +110,36 @@ TEST_F(TapeTest, TrapLengthRulesAndChecks) {
     EXPECT_EQ(read_byte(0x8311), 0);
 }
 
+// The file ends inside the last block: a request the bytes that are there
+// can serve succeeds; one that needs more fails with what there was.
+TEST_F(TapeTest, TrapBlockCutShortByTheEndOfTheFile) {
+    auto data = random_bytes(20, 6);
+    struct Case {
+        size_t kept;  // data bytes left in the file, without the check byte
+        uint16_t wanted;
+        bool loads;
+        size_t written;
+    } cases[] = {
+        {20, 20, true, 20},  // only the check byte is missing
+        {17, 17, true, 17},
+        {17, 10, true, 10},
+        {10, 17, false, 10},
+        {0, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kept << " bytes kept, " << c.wanted << " wanted");
+        auto tap = tap_block(0xFF, data);
+        tap.resize(3 + c.kept);
+        write_file_bytes(dir.file("cut.tap"), tap);
+        load_tap(dir.file("cut.tap"));
+        for (int i = 0; i < 32; i++) write_byte(0x8000 + i, 0);
+        request(0xFF, c.wanted, 0x8000);
+        EXPECT_EQ(trap_tape_load(), c.loads);
+        EXPECT_EQ(cpu.de, 0u);
+        for (size_t i = 0; i < 32; i++) EXPECT_EQ(read_byte(uint16_t(0x8000 + i)), i < c.written ? data[i] : 0) << i;
+    }
+}
+
 TEST_F(TapeTest, VerifyComparesInsteadOfWriting) {
     auto data = random_bytes(32, 5);
     auto tap = tap_block(0xFF, data);
@@ -225,13 +255,16 @@ TEST_F(TapeTest, WavAndVocFromTheToolsDecodeToTheTapBytes) {
     ASSERT_EQ(run_process({"zmakebas", "-n", "tape", "-o", dir.file("p.tap"), dir.file("p.bas")}).exit_code, 0);
     ASSERT_EQ(run_process({"tape2wav", dir.file("p.tap"), dir.file("p.wav")}).exit_code, 0);
     ASSERT_EQ(run_process({"sox", dir.file("p.wav"), "-b", "16", "-c", "2", dir.file("s16.wav")}).exit_code, 0);
+    // At 32 bits sox writes the extensible format and a fact chunk: the
+    // samples start past byte 44.
+    ASSERT_EQ(run_process({"sox", dir.file("p.wav"), "-b", "32", dir.file("s32.wav")}).exit_code, 0);
     ASSERT_EQ(run_process({"sox", dir.file("p.wav"), dir.file("p8.voc")}).exit_code, 0);
     ASSERT_EQ(run_process({"sox", dir.file("p.wav"), "-b", "16", dir.file("p16.voc")}).exit_code, 0);
     auto header = tap_blocks(read_file_bytes(dir.file("p.tap")))[0];
     struct Case {
         const char* file;
         uint8_t channels, bytes;
-    } cases[] = {{"p.wav", 1, 1}, {"s16.wav", 2, 2}, {"p8.voc", 1, 1}, {"p16.voc", 1, 2}};
+    } cases[] = {{"p.wav", 1, 1}, {"s16.wav", 2, 2}, {"s32.wav", 1, 4}, {"p8.voc", 1, 1}, {"p16.voc", 1, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::string path = dir.file(c.file);
@@ -269,6 +302,44 @@ TEST_F(TapeTest, WavHeaderFieldsAreChecked) {
     EXPECT_FALSE(tape_playing) << "an empty tape never starts";
     EXPECT_EQ(tape_block_count, 1u);
     EXPECT_EQ(tape_blocks[1].name, "WAVE FILE");
+}
+
+// Chunks before and between "fmt " and "data" are stepped over, odd ones
+// with their pad byte; a length that runs past the file stops the walk.
+TEST_F(TapeTest, WavChunksAreFoundByWalkingThem) {
+    auto chunk = [](const char* id, const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> c(id, id + 4);
+        for (int i = 0; i < 4; i++) c.push_back(uint8_t(body.size() >> (8 * i)));
+        c.insert(c.end(), body.begin(), body.end());
+        if (body.size() & 1) c.push_back(0);
+        return c;
+    };
+    std::vector<uint8_t> format = {1, 0, 2, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 1, 0, 4, 0, 16, 0};
+    const std::vector<uint8_t> samples = {0x10, 0x00, 0xF0, 0xFF, 0x20, 0x00, 0xE0, 0xFF};
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> chunks;
+        size_t expected;  // sample bytes read
+    } cases[] = {
+        {"LIST before fmt and data", {chunk("LIST", {'I', 'N', 'F', 'O', 'x'}), chunk("fmt ", format), chunk("data", samples)}, 8},
+        {"fact between them", {chunk("fmt ", format), chunk("fact", {8, 0, 0, 0}), chunk("data", samples)}, 8},
+        {"data length past the end", {chunk("fmt ", format), chunk("data", samples)}, 8},
+        {"no data chunk", {chunk("fmt ", format), chunk("LIST", {1, 2, 3})}, 0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> f = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+        for (const auto& k : c.chunks) f.insert(f.end(), k.begin(), k.end());
+        if (std::string(c.what) == "data length past the end") f[f.size() - samples.size() - 4] = 0xF0;
+        write_file_bytes(dir.file("c.wav"), f);
+        load_wav(dir.file("c.wav"));
+        EXPECT_EQ(tape_channels, 2);
+        EXPECT_EQ(tape_sample_bytes, 2);
+        EXPECT_EQ(tape_sample_rate, 22050u);
+        ASSERT_EQ(tape_data_length, c.expected);
+        EXPECT_EQ(std::vector<uint8_t>(tape_data, tape_data + c.expected),
+                  std::vector<uint8_t>(samples.begin(), samples.begin() + long(c.expected)));
+    }
 }
 
 TEST_F(TapeTest, StereoSixteenBitAveragesTheChannels) {
@@ -315,7 +386,7 @@ TEST_F(TapeTest, VocRatesBlocksAndErrors) {
     } bad[] = {
         {{0x40, 0x1F, 0, 0, 16, 3, 4, 0, 0, 0, 0, 0, 1, 2}, 9, "Unknown value of channels"},
         {{0x40, 0x1F, 0, 0, 12, 1, 4, 0, 0, 0, 0, 0, 1, 2}, 9, "Unknown value of bits/sample"},
-        {{1, 2, 3}, 7, "Unknown VOC block type: 07"},
+        {{1, 2, 3}, 0x0A, "Unknown VOC block type: 0A"},
     };
     for (const auto& b : bad) {
         auto f = voc_header();
@@ -348,6 +419,48 @@ TEST_F(TapeTest, VocRatesBlocksAndErrors) {
     load_voc(dir.file("f.voc"));
     EXPECT_EQ(tape_block_count, 0u) << "a VOC shorter than 64 bytes is read whole";
     EXPECT_FALSE(tape_playing);
+}
+
+// Silence plays as silence of its length; markers, text and the repeat
+// marks carry no samples, and what a repeat encloses plays once.
+TEST_F(TapeTest, VocSilenceMarkerTextAndRepeatBlocks) {
+    struct Case {
+        const char* what;
+        uint8_t bits, channels;  // of the first block (type 9) or 8-bit mono (type 1)
+        uint8_t silence_value;
+        uint32_t silence_bytes;  // for a silence of 5 samples
+    } cases[] = {
+        {"8-bit mono", 8, 1, 0x80, 5},
+        {"16-bit stereo", 16, 2, 0x00, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto v = voc_header();
+        std::vector<uint8_t> first = {1, 2, 3, 4};
+        if (c.bits == 8 && c.channels == 1)
+            add_voc_block(v, 1, {0xA6, 0, 1, 2, 3, 4});
+        else
+            add_voc_block(v, 9, {0x22, 0x56, 0, 0, c.bits, c.channels, 1, 0, 0, 0, 0, 0, 1, 2, 3, 4});
+        add_voc_block(v, 4, {0x34, 0x12});                   // marker
+        add_voc_block(v, 5, {'s', 'i', 'd', 'e', ' ', 'A', 0});  // text
+        add_voc_block(v, 3, {4, 0, 0xA6});                   // 5 samples of silence
+        add_voc_block(v, 6, {2, 0});                         // repeat three times ...
+        add_voc_block(v, 2, {9, 8, 7, 6});
+        add_voc_block(v, 7, {});                             // ... up to here
+        v.push_back(0);
+        write_file_bytes(dir.file("s.voc"), v);
+        load_voc(dir.file("s.voc"));
+        ASSERT_EQ(tape_block_count, 3u);
+        EXPECT_EQ(tape_blocks[2].offset, 4u);
+        EXPECT_EQ(tape_blocks[2].size, c.silence_bytes);
+        EXPECT_EQ(tape_blocks[3].offset, 4u + c.silence_bytes);
+        std::vector<uint8_t> expected = first;
+        expected.insert(expected.end(), c.silence_bytes, c.silence_value);
+        expected.insert(expected.end(), {9, 8, 7, 6});
+        ASSERT_EQ(tape_data_length, expected.size());
+        EXPECT_EQ(std::vector<uint8_t>(tape_data, tape_data + tape_data_length), expected);
+        EXPECT_TRUE(tape_playing);
+    }
 }
 
 TEST_F(TapeTest, ThresholdFromTheLevelsThatMatter) {

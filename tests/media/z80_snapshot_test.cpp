@@ -1,4 +1,5 @@
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "machine/ula.h"
 #include "machine/video.h"
 #include "media/media_io.h"
+#include "media/snapshots.h"
 #include "media/z80_snapshot.h"
 #include "media_test_support.h"
 #include "monitor/monitor_state.h"
@@ -325,6 +327,94 @@ TEST_F(Z80SnapshotTest, OwnLayoutRoundTripsOnTheLargerModels) {
     }
 }
 
+// A 48K or 128K snapshot knows nothing of extended paging: whatever the
+// machine had switched on, the loaded program sees the memory the file
+// describes, ROM included, and the #7FFD banks are the file's banks.
+TEST_F(Z80SnapshotTest, SinclairLayoutsLeaveNoExtendedPagingBehind) {
+    struct Setup {
+        const char* what;
+        uint8_t model, submodel;
+        std::function<void()> switch_on;
+        uint8_t rom;  // the page at 0000 once #7FFD bit 4 is set; 0: some ROM page
+    } setups[] = {
+        {"Scorpion, #1FFD bank group", MODEL_SCORPION, 0, [] { write_port(0x1FFD, 0x10); }, PAGE_ROM_48},
+        {"Scorpion, #1FFD RAM at 0000", MODEL_SCORPION, 0, [] { write_port(0x1FFD, 0x11); }, PAGE_ROM_48},
+        {"Profi, #DFFD slot and RAM at 0000", MODEL_PROFI, 0, [] { write_port_dffd(0x18); }, PAGE_ROM_48},
+        {"Profi, #DFFD bank 6 at 8000", MODEL_PROFI, 0, [] { write_port_dffd(0x40); }, PAGE_ROM_48},
+        {"KAY-1024, #1FFD bank group and RAM", MODEL_KAY, 0, [] { write_port(0x1FFD, 0x11); }, PAGE_ROM_48},
+        {"Pentagon, cache paged in", MODEL_PENTAGON, 0, [] { page_cache_in(); }, PAGE_ROM_48},
+        {"+3, all-RAM mode", MODEL_SINCLAIR, SUBMODEL_PLUS3, [] { write_port(0x1FFD, 0x01); }, 0},
+    };
+    auto bank_fill = [](uint8_t bank) { return Bytes(PAGE_SIZE, uint8_t(0xB0 + bank)); };
+    auto paged = [&](Bytes f, const std::vector<std::pair<uint8_t, uint8_t>>& pages) {
+        for (auto [number, bank] : pages) add_page(f, number, compress_z80_page(bank_fill(bank).data()));
+        return f;
+    };
+    Bytes v1 = header_v1(0);
+    for (uint8_t bank : {5, 2, 0}) {
+        Bytes b = bank_fill(bank);
+        v1.insert(v1.end(), b.begin(), b.end());
+    }
+    std::vector<std::pair<uint8_t, uint8_t>> banks128;
+    for (uint8_t b = 0; b < 8; b++) banks128.push_back({uint8_t(b + 3), b});
+    Bytes sna48(27, 0);
+    sna48[23] = 0x00;
+    sna48[24] = 0x90;  // SP in bank 2
+    for (uint8_t bank : {5, 2, 0}) {
+        Bytes b = bank_fill(bank);
+        sna48.insert(sna48.end(), b.begin(), b.end());
+    }
+    Bytes sna128(sna48.begin(), sna48.end() - PAGE_SIZE);
+    Bytes upper = bank_fill(3);
+    sna128.insert(sna128.end(), upper.begin(), upper.end());
+    sna128.insert(sna128.end(), {0x00, 0x80, 0x13, 0x00});
+    for (uint8_t bank : {0, 1, 4, 6, 7}) {
+        Bytes b = bank_fill(bank);
+        sna128.insert(sna128.end(), b.begin(), b.end());
+    }
+    ASSERT_EQ(sna128.size(), SNA_128K_SIZE);
+    struct Layout {
+        const char* what;
+        Bytes file;
+        bool banked;  // the 128K layout with #7FFD = 0x13
+        void (*load)(const std::string&);
+    } layouts[] = {
+        {"Z80 version 1", v1, false, load_z80},
+        {"Z80 version 2, 48K", paged(header_v2(0), {{8, 5}, {4, 2}, {5, 0}}), false, load_z80},
+        {"Z80 version 2, 128K", paged(header_v2(3, 0x13), banks128), true, load_z80},
+        {"Z80 version 3, 128K", paged(header_v2(4, 0x13, 54), banks128), true, load_z80},
+        {"SNA 48K", sna48, false, load_sna},
+        {"SNA 128K", sna128, true, load_sna},
+    };
+    for (const Setup& m : setups) {
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(testing::Message() << m.what << ", " << l.what);
+            reset_media_state();
+            machine_model = m.model;
+            machine_submodel = m.submodel;
+            reset_memory_map_128k();
+            m.switch_on();
+            std::string path = dir.file("s.bin");
+            write_file_bytes(path, l.file);
+            l.load(path);
+            EXPECT_EQ(read_byte(0x4000), 0xB5);
+            EXPECT_EQ(read_byte(0x8000), 0xB2);
+            EXPECT_EQ(read_byte(0xC000), l.banked ? 0xB3 : 0xB0);
+            uint32_t rom_page = read_page_table[0] / PAGE_SIZE;
+            if (m.rom)
+                EXPECT_EQ(rom_page, m.rom);
+            else
+                EXPECT_TRUE(rom_page >= PAGE_ROM_128 && rom_page <= 13 && rom_page != PAGE_ROM_SINK) << rom_page;
+            EXPECT_EQ(write_page_table[0], uint32_t(PAGE_ROM_SINK) * PAGE_SIZE);
+            if (!l.banked) continue;
+            for (uint8_t b = 0; b < 8; b++) {
+                write_port(0x7FFD, uint8_t(0x10 | b));
+                EXPECT_EQ(read_byte(0xC000), 0xB0 + b) << "bank " << int(b);
+            }
+        }
+    }
+}
+
 TEST_F(Z80SnapshotTest, OwnLayoutBlockWithUnsoundEntriesIsIgnored) {
     struct Case {
         const char* what;
@@ -335,6 +425,10 @@ TEST_F(Z80SnapshotTest, OwnLayoutBlockWithUnsoundEntriesIsIgnored) {
         {"read entry not block aligned", 41, {0x01, 0x00, 0x00, 0x00}},
         {"write entry on a ROM page", 169 + 4 * 0, {0x00, 0x40, 0x02, 0x00}},  // page 9
         {"write entry on the TR-DOS ROM", 169 + 4 * 9, {0x00, 0x80, 0x02, 0x00}},
+        {"write entry on the ROM disk", 169 + 4 * 16, {0x00, 0x40, 0x09, 0x00}},     // page 37
+        {"write entry on the empty page", 169 + 4 * 24, {0x00, 0x40, 0x11, 0x00}},   // page 69
+        {"write entry on the Profi ROM", 169 + 4 * 1, {0x00, 0x88, 0x11, 0x00}},     // page 70
+        {"write entry on a Scorpion ROM", 169 + 4 * 2, {0x00, 0xC0, 0x11, 0x00}},    // page 71
         {"latch out of range", 306, {7}},
         {"Profi slot", 314, {2}},
         {"cache size", 311, {3}},

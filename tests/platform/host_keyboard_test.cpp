@@ -19,7 +19,7 @@ std::map<int, int> expected_host_map() {
         {SDLK_DELETE, 0x2E},    {SDLK_KP_MULTIPLY, 0x6A}, {SDLK_UP, 0x26},           {SDLK_DOWN, 0x28},
         {SDLK_RIGHT, 0x27},     {SDLK_LEFT, 0x25},        {SDLK_END, 0x23},          {SDLK_PAGEUP, 0x21},
         {SDLK_CAPSLOCK, 0x14},  {SDLK_RSHIFT, 0x10},      {SDLK_LSHIFT, 0x10},       {SDLK_RCTRL, 0x11},
-        {SDLK_LCTRL, 0x11},     {SDLK_RALT, 0x12},        {SDLK_LALT, 0x12},
+        {SDLK_LCTRL, 0x11},     {SDLK_RALT, 0x12},        {SDLK_LALT, 0x12},         {SDLK_PRINT, 0x2C},
     };
     for (int k = 48; k <= 57; ++k) m[k] = k;
     for (int k = 97; k <= 122; ++k) m[k] = k - 32;

@@ -131,3 +131,25 @@ TEST(PsgPorts, ScorpionDataPortBehavesAlike) {
     EXPECT_EQ(psg_port_regs[9], 0x0D);
     EXPECT_EQ(psg_position, 60);
 }
+
+// The sound-mode and stereo-layout numbers are the ones the menus and the
+// render-mode numbering are keyed on; before start-up the mode is the 8-bit
+// mono one, which still takes the synthesizer path (only 0 leaves it).
+TEST(PsgPorts, SoundModeNumbersAndThePathTheyTake) {
+    const std::pair<uint8_t, uint8_t> numbers[] = {
+        {SOUND_OFF, 0},   {SOUND_MONO8, 1}, {SOUND_STEREO16, 2}, {SOUND_STEREO8, 3}, {SOUND_STEREO16_88K, 0x20},
+        {STEREO_MONO, 0}, {STEREO_ABC, 1},  {STEREO_ACB, 2},     {STEREO_BAC, 3},
+    };
+    for (auto [value, expected] : numbers) EXPECT_EQ(value, expected);
+    set_default_settings();
+    EXPECT_EQ(sound_mode, SOUND_MONO8);
+
+    for (uint8_t mode : {SOUND_OFF, SOUND_MONO8}) {
+        SCOPED_TRACE(int(mode));
+        start_sound(SOUND_STEREO16, 2);
+        sound_mode = mode;
+        psg_out(8, 0x0F);
+        EXPECT_EQ(psg_port_regs[8], 0x0F);
+        EXPECT_EQ(psg_regs[8], mode == SOUND_OFF ? 0 : 0x0F);
+    }
+}

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -52,6 +53,38 @@ void write_file_bytes(const std::string& path, const std::vector<uint8_t>& data)
 
 void write_file_text(const std::string& path, const std::string& text) {
     write_file_bytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> looping_rom(size_t kb) {
+    std::vector<uint8_t> rom(kb * 1024, 0);
+    rom[0] = 0x18;
+    rom[1] = 0xFE;
+    return rom;
+}
+
+std::vector<uint8_t> sna_running(const std::vector<uint8_t>& program) {
+    std::vector<uint8_t> sna(27 + 0xC000, 0);
+    const uint16_t sp = 0xFEFE;
+    sna[23] = uint8_t(sp);
+    sna[24] = uint8_t(sp >> 8);
+    sna[25] = 1;  // interrupt mode
+    sna[26] = 7;  // border
+    uint8_t* ram = &sna[27];
+    std::copy(program.begin(), program.begin() + long(std::min<size_t>(program.size(), 0x4000)), ram + 0x4000);
+    ram[sp - 0x4000] = 0x00;  // the return address: 0x8000
+    ram[sp - 0x4000 + 1] = 0x80;
+    return sna;
+}
+
+void write_run_files(const std::string& dir, const std::string& config) {
+    write_file_text(dir + "/ferg.cfg", "CONFIG=test.cfg\n");
+    write_file_text(dir + "/test.cfg", config);
+    write_file_text(dir + "/palette.cfg",
+                    "PALETTE=\"spectrum\"\nPALNAME=\"spectrum\"\nDACBITS=8\n"
+                    "BLACK=0,0,0\nBLUE=0,0,205\nRED=205,0,0\nMAGENTA=205,0,205\nGREEN=0,205,0\n"
+                    "CYAN=0,205,205\nYELLOW=205,205,0\nWHITE=205,205,205\nBRIGHTBLUE=0,0,255\n"
+                    "BRIGHTRED=255,0,0\nBRIGHTMAGENTA=255,0,255\nBRIGHTGREEN=0,255,0\n"
+                    "BRIGHTCYAN=0,255,255\nBRIGHTYELLOW=255,255,0\nBRIGHTWHITE=255,255,255\n[PALEND]\n");
 }
 
 TempDir::TempDir() {

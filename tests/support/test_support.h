@@ -31,6 +31,15 @@ std::vector<uint8_t> read_file_bytes(const std::string& path);
 void write_file_bytes(const std::string& path, const std::vector<uint8_t>& data);
 void write_file_text(const std::string& path, const std::string& text);
 
+// A ROM image that only has to be there: JR $ at 0000, zeros behind it.
+std::vector<uint8_t> looping_rom(size_t kb);
+// A 48K SNA that runs `program` from 0x8000 (at most 16 KB of it).
+std::vector<uint8_t> sna_running(const std::vector<uint8_t>& program);
+
+// What the emulator reads besides its ROM files: ferg.cfg naming test.cfg,
+// test.cfg holding `config`, and a palette.cfg of the Spectrum's colours.
+void write_run_files(const std::string& dir, const std::string& config);
+
 // A fresh directory for one test, removed with everything in it afterwards.
 class TempDir {
 public:

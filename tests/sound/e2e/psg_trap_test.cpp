@@ -7,20 +7,6 @@
 
 namespace {
 
-std::vector<uint8_t> make_sna(const std::vector<uint8_t>& program) {
-    std::vector<uint8_t> sna(27 + 0xC000, 0);
-    const uint16_t sp = 0xFEFE;
-    sna[23] = uint8_t(sp);
-    sna[24] = uint8_t(sp >> 8);
-    sna[25] = 1;
-    sna[26] = 7;
-    uint8_t* ram = &sna[27];
-    std::memcpy(ram + 0x4000, program.data(), std::min<size_t>(program.size(), 0x4000));
-    ram[sp - 0x4000] = 0x00;
-    ram[sp - 0x4000 + 1] = 0x80;
-    return sna;
-}
-
 TEST(PsgTrap, ProgramRecordsItselfAndEndsTheEmulator) {
     std::string rom = rom_file("48.rom");
     REQUIRE_FILE(rom, "48.rom");
@@ -31,7 +17,7 @@ TEST(PsgTrap, ProgramRecordsItselfAndEndsTheEmulator) {
     write_file_bytes(dir.file("48.rom"), read_file_bytes(rom));
     write_file_bytes(dir.file("beta128.rom"), std::vector<uint8_t>(16384, 0));
     write_file_text(dir.file("ferroglyph.cfg"), "MODEL=48K\nNOSOUND=YES\nPSGTRAP=YES\n");
-    write_file_bytes(dir.file("prog.sna"), make_sna(read_file_bytes(fixture_file("sound/e2e/psg_trap.bin"))));
+    write_file_bytes(dir.file("prog.sna"), sna_running(read_file_bytes(fixture_file("sound/e2e/psg_trap.bin"))));
 
     ProcessResult r = run_process({FG_EMULATOR_PATH, "prog.sna"}, dir.path(),
                                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"}, 30);
