@@ -68,6 +68,9 @@ private:
 // One channel's output samples over `frames` frames of the song.
 std::vector<uint16_t> play_channel(uint32_t channel, uint32_t frames);
 
+// Output samples the player made under for_each_tick.
+inline uint64_t samples_played;
+
 // Runs the player one output sample at a time and calls `on_tick` after each
 // tick (and the sample that follows it), for at most `ticks` ticks; a callback
 // that returns false stops the run.
@@ -75,6 +78,7 @@ template <typename F>
 void for_each_tick(uint32_t ticks, F on_tick) {
     uint16_t frame = mod_samples_per_frame;
     mod_samples_per_frame = 1;
+    samples_played = 0;
     for (uint32_t done = 0; done < ticks;) {
         if (mod_tempo == 0) {
             ADD_FAILURE() << "no song loaded";
@@ -82,6 +86,7 @@ void for_each_tick(uint32_t ticks, F on_tick) {
         }
         uint32_t before = mod_tick_accumulator;
         play_mod_frame();
+        ++samples_played;
         if (mod_tick_accumulator == before + mod_tempo) continue;
         ++done;
         if constexpr (std::is_same_v<decltype(on_tick()), bool>) {

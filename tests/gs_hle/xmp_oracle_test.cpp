@@ -1,12 +1,15 @@
 // The replayer against libxmp in ProTracker mode, tick by tick: position,
-// row, tick, speed and tempo exactly; each channel's period and volume,
-// except where this replayer is meant to differ:
+// row, tick, speed, tempo and the tick's length in samples; each channel's
+// period and volume as played (with vibrato, arpeggio and tremolo), except
+// where this replayer is meant to differ:
 // - 4xy and 7xy with one nibble 0 leave both values here (ProTracker sets
 //   the other): such a channel's vibrato or tremolo is not compared until
 //   both agree again;
-// - the vibrato (and tremolo) position moves before its offset is applied,
+// - the vibrato and tremolo positions move before their offset is applied,
 //   ProTracker's after, and the waveform tables round apart: compared one
 //   step back, within 2;
+// - libxmp truncates each tick to whole samples, here the fractions carry
+//   over: within a sample;
 // - an arpeggio from a slid period raises the period here; ProTracker and
 //   libxmp reckon in notes;
 // - libxmp keeps the period it plays within 113-856; here vibrato and
@@ -223,16 +226,29 @@ private:
 
 // Plays the module once through (to libxmp's end of song, at most
 // `max_ticks`) in both players.
-Report compare_with_xmp(const std::vector<uint8_t>& module, uint32_t max_ticks) {
+// The output samples of each tick are compared too. libxmp plays at 48,000
+// samples per second at most: at 88,200 its ticks at 44,100 count double.
+Report compare_with_xmp(const std::vector<uint8_t>& module, uint32_t max_ticks, uint8_t rate = SOUND_STEREO16) {
     Report report;
-    start_card();
+    start_card(rate);
     Xmp xmp(module);
+    uint32_t scale = rate == SOUND_STEREO16_88K ? 2 : 1;
     if (!upload_and_play(module) || !xmp.loaded()) {
         report.mismatches.push_back("not loaded");
         return report;
     }
     Comparison comparison(report);
+    uint64_t tick_start = 0;
+    uint32_t xmp_tick_samples = 0;
     for_each_tick(max_ticks, [&] {
+        // The previous tick's length: libxmp truncates each tick to whole
+        // samples, here the fractions carry over.
+        uint64_t now = samples_played - 1;
+        if (now > 0 && std::abs(int64_t(now - tick_start) - int64_t(xmp_tick_samples)) > int64_t(scale))
+            report.mismatches.push_back("tick " + std::to_string(report.ticks) + " lasts " +
+                                        std::to_string(now - tick_start) + " samples, libxmp's " +
+                                        std::to_string(xmp_tick_samples));
+        tick_start = now;
         const xmp_frame_info* fi = &xmp.step();
         if (fi->loop_count > 0) return false;
         if (comparison.resync_pending() && mod_tick == 0) {
@@ -240,9 +256,10 @@ Report compare_with_xmp(const std::vector<uint8_t>& module, uint32_t max_ticks) 
                 fi = &xmp.step();
             comparison.resynced();
         }
+        xmp_tick_samples = scale * uint32_t(fi->buffer_size) / 4;
         if (mod_tick == 0) comparison.read_row();
         comparison.compare(*fi);
-        return !comparison.lost();
+        return !comparison.lost() && report.mismatches.size() < 10;
     });
     return report;
 }
@@ -278,6 +295,53 @@ TEST_P(XmpOracle, PlaysTickByTickLikeLibxmp) {
     EXPECT_GT(r.compared, 8 * (r.compared + r.excluded) / 10);
 #endif
 }
+
+// One module with the effects on which this replayer and ProTracker agree,
+// tempo changes among them; at both output rates.
+std::vector<uint8_t> effects_module() {
+    SynthSample square = square_sample(32, 16), saw, once;
+    for (int i = 0; i < 100; ++i) saw.data.push_back(uint8_t(i * 5 - 128));
+    saw.repeat_length = 100;
+    saw.volume = 40;
+    saw.finetune = 3;
+    for (int i = 0; i < 3000; ++i) once.data.push_back(uint8_t((i * 7) & 0xFF));
+    once.volume = 50;
+    once.finetune = 0x0D;
+    ModBuilder b;
+    b.sample(1, square).sample(2, saw).sample(3, once).song({0, 1, 2});
+    const Cell cells[] = {
+        {0, 0, 1, 1, 428, 0x0, 0x37}, {0, 0, 2, 2, 320, 0, 0},     {0, 0, 3, 3, 214, 0xC, 0x20}, {0, 0, 4, 1, 856, 0xF, 5},
+        {0, 1, 2, 0, 0, 0x1, 0x02},   {0, 1, 3, 0, 0, 0xA, 0x02},  {0, 1, 4, 0, 0, 0x2, 0x03},
+        {0, 2, 1, 1, 381, 0, 0},      {0, 2, 2, 2, 360, 0x3, 0x05},
+        {0, 3, 1, 0, 0, 0x4, 0x46},   {0, 3, 2, 0, 0, 0x3, 0x00},  {0, 3, 3, 0, 0, 0xE, 0x12},  {0, 3, 4, 0, 0, 0xE, 0xA4},
+        {0, 4, 1, 0, 0, 0x4, 0x00},   {0, 4, 2, 0, 0, 0x5, 0x02},  {0, 4, 3, 0, 0, 0xE, 0x22},  {0, 4, 4, 0, 0, 0xE, 0xB2},
+        {0, 5, 1, 0, 0, 0x6, 0x02},   {0, 5, 3, 3, 428, 0x9, 0x02}, {0, 5, 4, 0, 0, 0x7, 0x38},
+        {0, 6, 1, 0, 0, 0xC, 0x30},   {0, 6, 2, 2, 254, 0xE, 0xC3}, {0, 6, 3, 0, 0, 0xE, 0x93}, {0, 6, 4, 0, 0, 0x7, 0x00},
+        {0, 7, 1, 1, 285, 0xE, 0xD2}, {0, 7, 2, 0, 0, 0xF, 0x21},  {0, 7, 4, 0, 0, 0xE, 0x60},
+        {0, 8, 1, 0, 0, 0x0, 0x0C},   {0, 8, 4, 0, 0, 0xE, 0x61},
+        {0, 9, 1, 0, 0, 0x1, 0x01},   {0, 9, 2, 0, 0, 0xF, 0x7D},  {0, 10, 1, 0, 0, 0xD, 0x02},
+        {1, 2, 1, 2, 428, 0xA, 0x30}, {1, 2, 2, 1, 214, 0xF, 0x03}, {1, 3, 3, 3, 170, 0xE, 0x61}, {1, 4, 4, 0, 0, 0xB, 0x02},
+        {2, 0, 1, 1, 202, 0xF, 0x40}, {2, 1, 2, 2, 240, 0x4, 0x8F}, {2, 2, 3, 0, 0, 0xC, 0x10},  {2, 3, 4, 1, 113, 0xD, 0},
+        {2, 0, 4, 1, 428, 0xC, 0x20}, {2, 1, 4, 0, 0, 0x7, 0x48},   {2, 2, 4, 0, 0, 0x7, 0x00},
+    };
+    for (const Cell& c : cells) b.cell(c);
+    return b.build();
+}
+
+class XmpEffects : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(XmpEffects, SyntheticEffectsPlayLikeLibxmp) {
+    REQUIRE_XMP();
+#ifdef FG_HAVE_XMP
+    Report r = compare_with_xmp(effects_module(), 40000, GetParam());
+    std::printf("%u ticks, %u channel-ticks compared, %u excluded\n", r.ticks, r.compared, r.excluded);
+    EXPECT_TRUE(r.mismatches.empty()) << describe(r);
+    EXPECT_GT(r.ticks, 90u);
+    EXPECT_GT(r.compared, 8 * (r.compared + r.excluded) / 10);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, XmpEffects, testing::Values(SOUND_STEREO16, SOUND_STEREO16_88K));
 
 std::vector<std::string> oracle_modules() {
     std::vector<std::string> m = tecnoballz_modules();
