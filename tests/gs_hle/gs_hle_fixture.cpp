@@ -166,3 +166,15 @@ std::string tecnoballz_xm() {
     }
     return "";
 }
+
+std::vector<std::string> tecnoballz_params() {
+    std::vector<std::string> m = tecnoballz_modules();
+    return m.empty() ? std::vector<std::string>{""} : m;
+}
+
+std::string module_test_name(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.empty() ? "missing" : info.param.substr(info.param.rfind('/') + 1);
+    for (char& c : name)
+        if (!std::isalnum(uint8_t(c))) c = '_';
+    return name;
+}

@@ -103,6 +103,11 @@ void for_each_tick(uint32_t ticks, F on_tick) {
 std::vector<std::string> tecnoballz_modules();
 std::string tecnoballz_xm();
 
+// The modules as test parameters: one empty name when there are none, so
+// that the test can say it skips.
+std::vector<std::string> tecnoballz_params();
+std::string module_test_name(const testing::TestParamInfo<std::string>& info);
+
 #define REQUIRE_TECNOBALLZ(list)                                                             \
     do {                                                                                     \
         if ((list).empty()) GTEST_SKIP() << "skipped: tecnoballz-data modules not found"; \

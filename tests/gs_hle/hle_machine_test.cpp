@@ -8,6 +8,7 @@
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/ports.h"
+#include "machine/rom_sets.h"
 #include "machine/startup.h"
 #include "platform/host_clock.h"
 #include "sound/psg.h"
@@ -89,6 +90,27 @@ TEST_F(HleMachine, PortsReachTheCardOnItsModels) {
     }
     machine_model = MODEL_PENTAGON;
     select_port_decoders();
+}
+
+// Command 0x1A reads the card's ROM as the Pentagon's ROM set loaded it.
+TEST_F(HleMachine, RomReadsServeTheLoadedGs104) {
+    write_file_bytes(dir.file("pentagon.rom"), std::vector<uint8_t>(0x8000, 0));
+    write_file_bytes(dir.file("trdos.rom"), std::vector<uint8_t>(0x4000, 0));
+    write_file_bytes(dir.file("cmos.dat"), std::vector<uint8_t>(64, 0));
+    write_file_bytes(dir.file("gs104.rom"), read_file_bytes(fixture_file("gs_hle/gs104.bin")));
+    load_rom_set("PENT", "bad model");
+    struct Case {
+        uint16_t pointer;
+        uint8_t byte;
+    } cases[] = {{0x0000, 'G'}, {0x0001, 'S'}, {0x1234, 0xA5}, {0x1235, 0x5A}, {0x7FFF, 0xC3}, {0x8000, 0xFF}};
+    for (const Case& c : cases) {
+        gs_hle_write_data(uint8_t(c.pointer));
+        gs_hle_write_command(0x18);
+        gs_hle_write_data(uint8_t(c.pointer >> 8));
+        gs_hle_write_command(0x1A);
+        EXPECT_EQ(gs_hle_read_data(), c.byte) << std::hex << c.pointer;
+    }
+    std::memset(gs_memory, 0, 0x8000);
 }
 
 TEST_F(HleMachine, FrameEndMixesThePlayingModuleAndStopFreezesIt) {

@@ -213,6 +213,31 @@ TEST_F(ModPlayer, PitchFollowsThePeriod) {
     EXPECT_NEAR(bytes_per_output_sample(SOUND_STEREO16, 214) / at44, 2.0, 0.001);
 }
 
+// sox measures the tone of a 32-byte square at period 428: 14,318,181 /
+// (4 * 428 * 32) = 261.36 Hz. The recording is declared 100 times faster so
+// that the whole hertz sox prints is a hundredth here; its sinc filter keeps
+// the fundamental alone.
+TEST_F(ModPlayer, SoxHearsPeriod428At261Hz) {
+    if (run_process({"sox", "--version"}).exit_code != 0) GTEST_SKIP() << "skipped: sox not installed";
+    ASSERT_TRUE(upload_and_play(ModBuilder().sample(1, square_sample(32, 64)).cell({0, 0, 1, 1, 428, 0, 0}).build()));
+    std::vector<uint8_t> raw;
+    for (uint16_t v : play_channel(1, 250)) {
+        int16_t s = int16_t(v - 8192);
+        raw.push_back(uint8_t(s));
+        raw.push_back(uint8_t(uint16_t(s) >> 8));
+    }
+    TempDir dir;
+    write_file_bytes(dir.file("tone.raw"), raw);
+    ProcessResult r = run_process({"sox", "-t", "raw", "-r", "4410000", "-e", "signed-integer", "-b", "16", "-c", "1",
+                                   dir.file("tone.raw"), "-n", "sinc", "-40000", "stat"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    size_t at = r.err.find("Rough   frequency:");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    double hz = std::stod(r.err.substr(at + 18)) / 100;
+    std::printf("sox: %.2f Hz\n", hz);
+    EXPECT_NEAR(hz, 14318181.0 / (4 * 428 * 32), 0.1);
+}
+
 // A sample without loop that has ended holds its last byte, and the card
 // reports the channel as silent.
 TEST_F(ModPlayer, EndedSampleHoldsItsLastByte) {

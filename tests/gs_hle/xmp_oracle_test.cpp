@@ -343,18 +343,6 @@ TEST_P(XmpEffects, SyntheticEffectsPlayLikeLibxmp) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, XmpEffects, testing::Values(SOUND_STEREO16, SOUND_STEREO16_88K));
 
-std::vector<std::string> oracle_modules() {
-    std::vector<std::string> m = tecnoballz_modules();
-    return m.empty() ? std::vector<std::string>{""} : m;
-}
-
-std::string module_name(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.empty() ? "missing" : info.param.substr(info.param.rfind('/') + 1);
-    for (char& c : name)
-        if (!std::isalnum(uint8_t(c))) c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Tecnoballz, XmpOracle, testing::ValuesIn(oracle_modules()), module_name);
+INSTANTIATE_TEST_SUITE_P(Tecnoballz, XmpOracle, testing::ValuesIn(tecnoballz_params()), module_test_name);
 
 }  // namespace
