@@ -22,6 +22,14 @@ void start_card(uint8_t rate) {
 void send_command(uint8_t command) { gs_hle_write_command(command); }
 void send_data(uint8_t value) { gs_hle_write_data(value); }
 
+uint8_t read_card_rom(uint16_t address) {
+    send_data(uint8_t(address));
+    send_command(0x18);
+    send_data(uint8_t(address >> 8));
+    send_command(0x1A);
+    return gs_hle_read_data();
+}
+
 void upload_module(const std::vector<uint8_t>& bytes) {
     send_command(0x30);
     send_command(0xD1);

@@ -18,6 +18,8 @@ void start_card(uint8_t rate = SOUND_STEREO16);
 
 void send_command(uint8_t command);
 void send_data(uint8_t value);
+// Points at `address` (0x18) and reads the card's ROM there (0x1A).
+uint8_t read_card_rom(uint16_t address);
 // 0x30, 0xD1, the bytes, 0xD2: the upload as a program makes it.
 void upload_module(const std::vector<uint8_t>& bytes);
 // Uploads and sends 0x31; true when the card plays.

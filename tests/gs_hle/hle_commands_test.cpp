@@ -71,13 +71,7 @@ TEST_F(HleCommands, PointerReadsTheLoadedCardRom) {
         uint16_t pointer;
         uint8_t byte;
     } cases[] = {{0x0000, gs_memory[0]}, {0x7FFF, gs_memory[0x7FFF]}, {0x8000, 0xFF}, {0xFFFF, 0xFF}};
-    for (const Case& c : cases) {
-        send_data(uint8_t(c.pointer));
-        send_command(0x18);
-        send_data(uint8_t(c.pointer >> 8));
-        send_command(0x1A);
-        EXPECT_EQ(gs_hle_read_data(), c.byte) << std::hex << c.pointer;
-    }
+    for (const Case& c : cases) EXPECT_EQ(read_card_rom(c.pointer), c.byte) << std::hex << c.pointer;
     send_command(0x1B);
     EXPECT_EQ(gs_hle_pointer, 0x0000);
 }

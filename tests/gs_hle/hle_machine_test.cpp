@@ -103,13 +103,7 @@ TEST_F(HleMachine, RomReadsServeTheLoadedGs104) {
         uint16_t pointer;
         uint8_t byte;
     } cases[] = {{0x0000, 'G'}, {0x0001, 'S'}, {0x1234, 0xA5}, {0x1235, 0x5A}, {0x7FFF, 0xC3}, {0x8000, 0xFF}};
-    for (const Case& c : cases) {
-        gs_hle_write_data(uint8_t(c.pointer));
-        gs_hle_write_command(0x18);
-        gs_hle_write_data(uint8_t(c.pointer >> 8));
-        gs_hle_write_command(0x1A);
-        EXPECT_EQ(gs_hle_read_data(), c.byte) << std::hex << c.pointer;
-    }
+    for (const Case& c : cases) EXPECT_EQ(read_card_rom(c.pointer), c.byte) << std::hex << c.pointer;
     std::memset(gs_memory, 0, 0x8000);
 }
 

@@ -341,7 +341,10 @@ TEST_P(XmpEffects, SyntheticEffectsPlayLikeLibxmp) {
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, XmpEffects, testing::Values(SOUND_STEREO16, SOUND_STEREO16_88K));
+INSTANTIATE_TEST_SUITE_P(Rates, XmpEffects, testing::Values(SOUND_STEREO16, SOUND_STEREO16_88K),
+                         [](const testing::TestParamInfo<uint8_t>& info) {
+                             return std::string(info.param == SOUND_STEREO16_88K ? "At88200" : "At44100");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Tecnoballz, XmpOracle, testing::ValuesIn(tecnoballz_params()), module_test_name);
 

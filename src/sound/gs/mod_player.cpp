@@ -149,6 +149,15 @@ void set_volume_slide(ModChannel& ch, uint8_t xh, uint8_t xl) {
     if (xh == 0 || xl == 0) ch.volume_slide = int8_t(xh - xl);
 }
 
+// Vibrato and tremolo take a new speed and depth only when both are given.
+void start_waveform(uint8_t& on, uint8_t& speed, uint8_t& depth, uint8_t xh, uint8_t xl) {
+    on = 1;
+    if (xh && xl) {
+        speed = xh;
+        depth = xl;
+    }
+}
+
 void play_extended_effect(ModChannel& ch, uint8_t xh, uint8_t xl) {
     switch (xh) {
     case 0x1:
@@ -219,13 +228,7 @@ void play_effect(ModChannel& ch, uint8_t effect, uint8_t x) {
         if (x) ch.porta_speed = x;
         point_porta(ch);
         break;
-    case 0x4:
-        ch.vibrato_on = 1;
-        if (xh && xl) {
-            ch.vibrato_speed = xh;
-            ch.vibrato_depth = xl;
-        }
-        break;
+    case 0x4: start_waveform(ch.vibrato_on, ch.vibrato_speed, ch.vibrato_depth, xh, xl); break;
     case 0x5:
         ch.porta_on = 1;
         point_porta(ch);
@@ -235,13 +238,7 @@ void play_effect(ModChannel& ch, uint8_t effect, uint8_t x) {
         ch.vibrato_on = 1;
         set_volume_slide(ch, xh, xl);
         break;
-    case 0x7:
-        ch.tremolo_on = 1;
-        if (xh && xl) {
-            ch.tremolo_speed = xh;
-            ch.tremolo_depth = xl;
-        }
-        break;
+    case 0x7: start_waveform(ch.tremolo_on, ch.tremolo_speed, ch.tremolo_depth, xh, xl); break;
     case 0x9: {
         // An offset past the sample's end holds its last byte; an empty
         // sample stays at its start.
