@@ -1,4 +1,4 @@
-// Shared pieces of the high-level mode tests: a card in high-level mode, a
+// Shared helpers of the high-level mode tests: a card in high-level mode, a
 // builder of small MOD files, and the real modules of Debian's tecnoballz-data.
 #pragma once
 #include <array>

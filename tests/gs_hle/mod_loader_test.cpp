@@ -94,8 +94,8 @@ TEST_F(ModLoader, SampleHeaders) {
     for (uint32_t k : {0u, 32u, 100u, 255u}) EXPECT_EQ(mod_samples[k].present, 0) << k;
 }
 
-// The loader restarts the song but leaves what the Part keeps: the pending
-// jump's target, the break row and the reported notes.
+// The loader restarts the song but keeps the pending jump's target, the
+// break row, the reported notes and each channel's sample length.
 TEST_F(ModLoader, LoadingRestartsTheSongAndKeepsWhatItShould) {
     mod_jump_target = 9;
     mod_break_row = 0x12;
