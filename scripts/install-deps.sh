@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libsdl1.2-dev opense-basic console-setup-linux)
 if [ "${1:-run}" = test ]; then
     packages+=(googletest libgtest-dev pasmo libz80ex-dev z80dasm fuse-emulator-utils
-               fuse-emulator-sdl zmakebas stymulator sox xvfb x11-apps xdotool imagemagick)
+               fuse-emulator-sdl zmakebas stymulator sox xvfb x11-apps xdotool imagemagick
+               tecnoballz-data libxmp-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -35,10 +35,7 @@ void gs_out_page_1m();
 void gs_out_page_2m();
 
 // High-level mode.
-extern uint8_t gs_hle_command, gs_hle_data, gs_hle_reply_count, gs_hle_playing;
-extern uint32_t gs_hle_module_length;
-void init_mod_player();
-void mix_mod_frame();
+#include "sound/gs/gs_hle.h"
 
 // The card's board latches, 12 bytes in this order.
 struct GsPorts {
@@ -53,17 +50,9 @@ struct GsPorts {
 };
 extern GsPorts gs_ports;
 
-// High-level mode: the card's answers without running its CPU.
-void gs_hle_write_command(uint8_t value);
-void gs_hle_write_data(uint8_t value);
-uint8_t gs_hle_read_status();
-uint8_t gs_hle_read_data();
 // The card's share of the frame's block, N stereo samples; zeros while the
 // card's CPU does not run.
 extern uint16_t gs_sound_buffer16[2 * MAX_SAMPLES_PER_FRAME];
-// The module player's frame in high-level mode.
-extern uint16_t mod_output_buffer[2 * MAX_SAMPLES_PER_FRAME];
-extern uint8_t gs_hle_playing;
 
 static_assert(sizeof(GsPorts) == 12);
 void gs_write_port(uint8_t port, uint8_t value);
