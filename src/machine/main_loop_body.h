@@ -31,11 +31,10 @@ constexpr bool is_sinclair_loop(LoopModel m) { return m == LoopModel::SINCLAIR |
 template <LoopModel M, bool WITH_GS, PassKind K>
 inline bool run_pass() {
     if constexpr (WITH_GS) {
+        // A step stops at card breakpoints too: the card runs its share either way.
         while (gs_budget <= 0) {
             gs_step();
-            if constexpr (K == PassKind::RUN) {
-                if (gs_breakpoint_map[gs_cpu.pc & 0xFFFF]) gs_run_monitor();
-            }
+            if (gs_breakpoint_map[gs_cpu.pc & 0xFFFF]) gs_run_monitor();
         }
     }
     if constexpr (is_sinclair_loop(M)) {
