@@ -115,6 +115,14 @@ inline std::string disasm_line(int k) { return cells(uint8_t(13 + k), 13, 34); }
 // The register panel's row of register row r.
 inline std::string register_row(int r) { return cells(uint8_t(3 + r), 2, 9); }
 
+// Every register field (not the padding a struct copy may leave).
+inline bool same_registers(const Z80Registers& a, const Z80Registers& b) {
+    return a.bc == b.bc && a.de == b.de && a.hl == b.hl && a.af == b.af && a.bc_alt == b.bc_alt &&
+           a.de_alt == b.de_alt && a.hl_alt == b.hl_alt && a.sp == b.sp && a.ix == b.ix && a.iy == b.iy &&
+           a.pc == b.pc && a.i == b.i && a.r == b.r && a.tstates == b.tstates && a.im == b.im && a.iff1 == b.iff1 &&
+           a.iff2 == b.iff2;
+}
+
 // Whether the card's processor is built in this tree: a NOP moves its PC.
 inline bool card_cpu_runs() {
     Z80Registers saved = gs_cpu;

@@ -70,7 +70,7 @@ struct MachineState {
     std::vector<uint8_t> ram;
     std::vector<uint8_t> breakpoints;
     bool operator==(const MachineState& o) const {
-        return std::memcmp(&regs, &o.regs, sizeof regs) == 0 && m1 == o.m1 && ram == o.ram &&
+        return same_registers(regs, o.regs) && m1 == o.m1 && ram == o.ram &&
                breakpoints == o.breakpoints;
     }
 };
