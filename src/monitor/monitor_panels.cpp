@@ -58,6 +58,15 @@ bool line_changed(const std::string& now, std::string& written) {
     return true;
 }
 
+// The stack and memory panels start alike: the frame when needed, the
+// window number, the top from the drawing cursor.
+uint16_t start_cached_panel(const Box& b, uint8_t window, uint8_t number_row, uint32_t start, uint32_t& top) {
+    frame_unless_drawn(b, window);
+    text(number_row, 58, title, std::string(1, char('1' + window)));
+    top = start & 0xFFFF;
+    return uint16_t(top);
+}
+
 std::string port_row(const char* name, uint8_t value) { return std::string(name) + panel_byte(value); }
 
 }  // namespace
@@ -135,10 +144,7 @@ void draw_disasm_panel(const MonitorTarget& t) {
 void draw_stack_panel(const MonitorTarget& t) {
     MonitorView& view = t.view;
     MonitorCursors& cursors = t.cursors;
-    frame_unless_drawn(STACK_BOX, 1);
-    text(25, 58, title, "2");
-    view.stack_top = stack_panel_address & 0xFFFF;
-    uint16_t a = uint16_t(view.stack_top);
+    uint16_t a = start_cached_panel(STACK_BOX, 1, 25, stack_panel_address, view.stack_top);
     for (uint8_t line = 0; line < STACK_LINES; line++) {
         uint8_t row = uint8_t(13 + line);
         uint16_t word = word_at(t, a);
@@ -158,10 +164,7 @@ void draw_stack_panel(const MonitorTarget& t) {
 void draw_memory_panel(const MonitorTarget& t) {
     MonitorView& view = t.view;
     MonitorCursors& cursors = t.cursors;
-    frame_unless_drawn(MEMORY_BOX, 2);
-    text(11, 58, title, "3");
-    view.memory_top = memory_panel_address & 0xFFFF;
-    uint16_t a = uint16_t(view.memory_top);
+    uint16_t a = start_cached_panel(MEMORY_BOX, 2, 11, memory_panel_address, view.memory_top);
     for (uint8_t line = 0; line < MEMORY_LINES; line++) {
         std::string s = number_base == 0 ? " " + format_hex_word(a) + "  " : right_aligned(a, 5) + "  ";
         std::string chars;

@@ -156,6 +156,21 @@ inline std::string decode_row(const XwdImage& img, uint32_t ox, uint32_t oy, con
     return text;
 }
 
+// Pixels of the capture at (ox, oy) that differ from the picture.
+inline size_t count_differences(const XwdImage& img, uint32_t ox, uint32_t oy, const std::vector<uint16_t>& picture,
+                         std::string* first = nullptr) {
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < PICTURE_H; ++y)
+        for (uint32_t x = 0; x < PICTURE_W; ++x) {
+            uint16_t got = img.pixel16(ox + x, oy + y), want = picture[y * PICTURE_W + x];
+            if (got == want) continue;
+            if (wrong++ == 0 && first)
+                *first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(got) +
+                         ", not " + std::to_string(want);
+        }
+    return wrong;
+}
+
 struct EmulatorWindow : ::testing::Test {
     TempDir dir;
     std::unique_ptr<XServer> server;
@@ -189,6 +204,18 @@ struct EmulatorWindow : ::testing::Test {
         write_file_text(dir.file("ferg.cfg"), "CONFIG=test.cfg\n");
         write_file_text(dir.file("test.cfg"), "MODEL=48K\nNOSOUND=YES\nCONFIRMEXIT=NO\n");
         write_file_text(dir.file("palette.cfg"), TEST_PALETTE);
+    }
+    // The 48K started in its window, up to its boot screen (`picture`),
+    // with the pointer over the window. Skips when something is missing.
+    void boot_sinclair48(std::vector<uint8_t>& rom, std::vector<uint16_t>& picture) {
+        set_up_sinclair48(rom);
+        if (IsSkipped() || HasFatalFailure()) return;
+        picture = sinclair48_boot_picture(rom);
+        emulator = std::make_unique<Emulator>(dir.path(), server->display());
+        XwdImage shot;
+        auto shows_boot = [&](const XwdImage& img) { return count_differences(img, 0, 0, picture) == 0; };
+        ASSERT_TRUE(capture_until(shows_boot, 30, shot)) << "no boot screen\n" << capture_problem << emulator->output();
+        xdotool({"mousemove", "320", "240"});
     }
     void xdotool(const std::vector<std::string>& args) {
         std::vector<std::string> argv{"xdotool"};
@@ -232,20 +259,6 @@ struct EmulatorWindow : ::testing::Test {
     }
 };
 
-// Pixels of the capture at (ox, oy) that differ from the picture.
-inline size_t count_differences(const XwdImage& img, uint32_t ox, uint32_t oy, const std::vector<uint16_t>& picture,
-                         std::string* first = nullptr) {
-    size_t wrong = 0;
-    for (uint32_t y = 0; y < PICTURE_H; ++y)
-        for (uint32_t x = 0; x < PICTURE_W; ++x) {
-            uint16_t got = img.pixel16(ox + x, oy + y), want = picture[y * PICTURE_W + x];
-            if (got == want) continue;
-            if (wrong++ == 0 && first)
-                *first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(got) +
-                         ", not " + std::to_string(want);
-        }
-    return wrong;
-}
 
 // ---- The menus' text screen as the window shows it ----
 

@@ -7,16 +7,12 @@ namespace {
 
 TEST_F(EmulatorWindow, MenusOverARunning48kAndBackToTheSamePicture) {
     std::vector<uint8_t> rom;
-    set_up_sinclair48(rom);
+    std::vector<uint16_t> picture;
+    boot_sinclair48(rom, picture);
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::vector<uint16_t> picture = sinclair48_boot_picture(rom);
-
-    emulator = std::make_unique<Emulator>(dir.path(), server->display());
     XwdImage shot;
     auto shows_boot = [&](const XwdImage& img) { return count_differences(img, 0, 0, picture) == 0; };
-    ASSERT_TRUE(capture_until(shows_boot, 30, shot)) << "no boot screen\n" << capture_problem << emulator->output();
 
-    xdotool({"mousemove", "320", "240"});
     type_keys({"F1"});
     auto shows_main_menu = [&](const XwdImage& img) {
         return read_window_text(img, 8, 26, 28) == "Load Snapshot/Open Tape file";

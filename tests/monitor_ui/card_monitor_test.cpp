@@ -17,6 +17,13 @@ protected:
         gs_cpu.pc = 0x4000;
         gs_cpu.sp = 0x6000;
     }
+    // The card's CPU running NOPs from 0000.
+    static void run_card_from_zero() {
+        gs_enabled = 1;
+        reset_gs();
+        std::memset(gs_memory, 0, 0x8000);
+        gs_cpu.pc = 0x0000;
+    }
 };
 
 // A six-letter name covers the frame's column 80.
@@ -158,10 +165,7 @@ TEST_F(CardMonitor, EndKeyRequestOpensItAtTheFrameEnd) {
 // F7 on a Pentagon: one card instruction, then the main CPU catches up.
 TEST_F(CardMonitor, StepRunsOneCardInstruction) {
     REQUIRE_CARD_CPU();
-    gs_enabled = 1;
-    reset_gs();
-    std::memset(gs_memory, 0, 0x8000);
-    gs_cpu.pc = 0x0000;
+    run_card_from_zero();
     cpu.pc = 0x8000;
     cpu.tstates = 1000;
     gs_budget = 0;
@@ -176,10 +180,7 @@ TEST_F(CardMonitor, StepRunsOneCardInstruction) {
 // the card's monitor before the main instruction.
 TEST_F(CardMonitor, MainStepStopsAtACardBreakpoint) {
     REQUIRE_CARD_CPU();
-    gs_enabled = 1;
-    reset_gs();
-    std::memset(gs_memory, 0, 0x8000);
-    gs_cpu.pc = 0x0000;
+    run_card_from_zero();
     gs_breakpoint_map[0x0001] = 1;
     cpu.pc = 0x8000;
     gs_budget = -1000;

@@ -21,15 +21,12 @@ void expect_panels(const XwdImage& shot, const char* const map[4]) {
 
 TEST_F(EmulatorWindow, DeleteOpensTheMonitorOverA48kAndEscResumes) {
     std::vector<uint8_t> rom;
-    set_up_sinclair48(rom);
+    std::vector<uint16_t> picture;
+    boot_sinclair48(rom, picture);
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::vector<uint16_t> picture = sinclair48_boot_picture(rom);
-    emulator = std::make_unique<Emulator>(dir.path(), server->display());
     XwdImage shot;
     auto shows_boot = [&](const XwdImage& img) { return count_differences(img, 0, 0, picture) == 0; };
-    ASSERT_TRUE(capture_until(shows_boot, 30, shot)) << "no boot screen\n" << capture_problem << emulator->output();
 
-    xdotool({"mousemove", "320", "240"});
     type_keys({"Delete"});
     auto shows_monitor = [](const XwdImage& img) { return read_window_text(img, 20, 70, 10) == "  Memory  "; };
     ASSERT_TRUE(capture_until(shows_monitor, 15, shot))
