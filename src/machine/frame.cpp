@@ -41,6 +41,7 @@
 #include "sound/real_ay.h"
 #include "sound/sound_output.h"
 
+uint8_t scancode_state[128];
 uint32_t line_event_times[OUTPUT_LINES_FULL];
 uint32_t line_index;
 uint32_t next_line_event;
@@ -153,6 +154,12 @@ void serve_load_menu() {
     main_menu();
     if (real_ay_enabled && selected_file.empty()) restore_real_ay();
     load_menu_request = 0;
+    load_selected_file();
+}
+
+}  // namespace
+
+void load_selected_file() {
     if (selected_file.empty()) {
         set_border(border_colour);
         return;
@@ -191,6 +198,8 @@ void serve_load_menu() {
     set_border(border_colour);
 }
 
+namespace {
+
 // At most one request per frame end, in this order.
 void serve_one_request() {
     bool monitor_due = monitor_request && !monitor_active;
@@ -201,6 +210,7 @@ void serve_one_request() {
         return;
     }
     if (monitor_due) {
+        std::memset(scancode_state, 0, sizeof scancode_state);
         gs_monitor_request ? gs_run_monitor() : run_monitor();
         monitor_request = gs_monitor_request = 0;
     } else if (psg_menu_request) {
@@ -349,7 +359,8 @@ void process_host_frame() {
     advance_flash();
     if (!perfect_video) wrap_frame_without_exact_timing();
 
-    if (breakpoint_map[cpu.pc & 0xFFFF]) {
+    // A step from the monitor ends frames too: it must not open a second one.
+    if (breakpoint_map[cpu.pc & 0xFFFF] && !monitor_active) {
         if (!use_irq) mute_all_sound();
         run_monitor();
     }
@@ -491,6 +502,7 @@ void handle_line_event() {
         bool card_runs = gs_enabled && !gs_hle && machine_model != MODEL_SINCLAIR;
         if (card_runs) gs_catch_up();
         mute_all_sound();
+        std::memset(scancode_state, 0, sizeof scancode_state);
         gs_monitor_request ? gs_run_monitor() : run_monitor();
         if (real_ay_enabled) restore_real_ay();
         monitor_request = gs_monitor_request = 0;

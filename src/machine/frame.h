@@ -38,7 +38,13 @@ void build_line_event_times();
 // line_index 0 and the first line event (scaled while turbo is on).
 void restart_line_events();
 
+// Key scan-code state, cleared before a monitor opens.
+extern uint8_t scancode_state[128];
+
 void end_frame();
+// Loads selected_file by selected_file_type as the main menu's load does
+// (nothing when it is empty) and sets the border again.
+void load_selected_file();
 void process_host_frame();
 void handle_line_event();
 void tick_disk_rotation();

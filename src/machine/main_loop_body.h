@@ -32,15 +32,14 @@ template <LoopModel M, bool WITH_GS, PassKind K>
 inline bool run_pass() {
     if constexpr (WITH_GS) {
         // A run pass leaves the card to catch up later unless its breakpoints
-        // need every instruction (gs_catch_up).
+        // need every instruction (gs_catch_up); a step always interleaves and
+        // stops at card breakpoints too.
         if (K == PassKind::STEP || gs_exact_interleave) {
             while (gs_budget <= 0) {
                 gs_step();
-                if constexpr (K == PassKind::RUN) {
-                    if (gs_breakpoint_map[gs_cpu.pc & 0xFFFF]) {
-                        gs_run_monitor();
-                        gs_check_breakpoints();
-                    }
+                if (gs_breakpoint_map[gs_cpu.pc & 0xFFFF]) {
+                    gs_run_monitor();
+                    gs_check_breakpoints();
                 }
             }
         }

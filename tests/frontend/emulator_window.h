@@ -4,6 +4,9 @@
 #include "emulator_process.h"
 #include "x_display.h"
 
+#include "frontend/tui.h"
+#include "frontend/tui_codepages.h"
+
 #include "support/test_support.h"
 
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -83,6 +87,21 @@ inline std::string decode_row(const XwdImage& img, uint32_t ox, uint32_t oy, con
     return text;
 }
 
+// Pixels of the capture at (ox, oy) that differ from the picture.
+inline size_t count_differences(const XwdImage& img, uint32_t ox, uint32_t oy, const std::vector<uint16_t>& picture,
+                         std::string* first = nullptr) {
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < PICTURE_H; ++y)
+        for (uint32_t x = 0; x < PICTURE_W; ++x) {
+            uint16_t got = img.pixel16(ox + x, oy + y), want = picture[y * PICTURE_W + x];
+            if (got == want) continue;
+            if (wrong++ == 0 && first)
+                *first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(got) +
+                         ", not " + std::to_string(want);
+        }
+    return wrong;
+}
+
 struct EmulatorWindow : ::testing::Test {
     TempDir dir;
     std::unique_ptr<XServer> server;
@@ -116,6 +135,18 @@ struct EmulatorWindow : ::testing::Test {
         write_file_text(dir.file("ferg.cfg"), "CONFIG=test.cfg\n");
         write_file_text(dir.file("test.cfg"), "MODEL=48K\nNOSOUND=YES\nCONFIRMEXIT=NO\n");
         write_file_text(dir.file("palette.cfg"), TEST_PALETTE);
+    }
+    // The 48K started in its window, up to its boot screen (`picture`),
+    // with the pointer over the window. Skips when something is missing.
+    void boot_sinclair48(std::vector<uint8_t>& rom, std::vector<uint16_t>& picture) {
+        set_up_sinclair48(rom);
+        if (IsSkipped() || HasFatalFailure()) return;
+        picture = sinclair48_boot_picture(rom);
+        emulator = std::make_unique<Emulator>(dir.path(), server->display());
+        XwdImage shot;
+        auto shows_boot = [&](const XwdImage& img) { return count_differences(img, 0, 0, picture) == 0; };
+        ASSERT_TRUE(capture_until(shows_boot, 30, shot)) << "no boot screen\n" << capture_problem << emulator->output();
+        xdotool({"mousemove", "320", "240"});
     }
     void xdotool(const std::vector<std::string>& args) {
         std::vector<std::string> argv{"xdotool"};
@@ -159,17 +190,50 @@ struct EmulatorWindow : ::testing::Test {
     }
 };
 
-// Pixels of the capture at (ox, oy) that differ from the picture.
-inline size_t count_differences(const XwdImage& img, uint32_t ox, uint32_t oy, const std::vector<uint16_t>& picture,
-                         std::string* first = nullptr) {
-    size_t wrong = 0;
-    for (uint32_t y = 0; y < PICTURE_H; ++y)
-        for (uint32_t x = 0; x < PICTURE_W; ++x) {
-            uint16_t got = img.pixel16(ox + x, oy + y), want = picture[y * PICTURE_W + x];
-            if (got == want) continue;
-            if (wrong++ == 0 && first)
-                *first = "pixel " + std::to_string(x) + "," + std::to_string(y) + " is " + std::to_string(got) +
-                         ", not " + std::to_string(want);
+
+// ---- The menus' text screen as the window shows it ----
+
+// One text cell of the window: the glyph of the menus' font whose ink
+// pattern the cell shows in either of its two colours; '?' when none does.
+inline std::string read_window_cell(const XwdImage& img, uint32_t x, uint32_t y) {
+    std::vector<uint16_t> colours;
+    for (uint32_t i = 0; i < 16; ++i)
+        for (uint32_t j = 0; j < 8; ++j) {
+            uint16_t p = img.pixel16(x * 8 + j, y * 16 + i);
+            if (std::find(colours.begin(), colours.end(), p) == colours.end()) colours.push_back(p);
         }
-    return wrong;
+    if (colours.size() == 1) return " ";
+    if (colours.size() > 2) return "?";
+    for (uint16_t ink : colours) {
+        uint8_t rows[16];
+        for (uint32_t i = 0; i < 16; ++i) {
+            rows[i] = 0;
+            for (uint32_t j = 0; j < 8; ++j)
+                if (img.pixel16(x * 8 + j, y * 16 + i) == ink) rows[i] |= uint8_t(0x80 >> j);
+        }
+        for (int c = 1; c < 256; ++c)
+            if (std::memcmp(rows, &main_font[c * 16], 16) == 0) {
+                char32_t u = cp866_unicode[c];
+                if (u < 0x80) return std::string(1, char(u));
+                return "#";  // not needed by these tests
+            }
+    }
+    return "?";
+}
+
+// Columns `column` ... of text row `row` (both from 1) of the window.
+inline std::string read_window_text(const XwdImage& img, uint32_t row, uint32_t column, uint32_t width) {
+    std::string text;
+    for (uint32_t c = column; c < column + width; ++c) text += read_window_cell(img, c - 1, row - 1);
+    return text;
+}
+
+// The two colours of a cell, in any order.
+inline bool cell_colours_are(const XwdImage& img, uint32_t row, uint32_t column, uint16_t a, uint16_t b) {
+    for (uint32_t i = 0; i < 16; ++i)
+        for (uint32_t j = 0; j < 8; ++j) {
+            uint16_t p = img.pixel16((column - 1) * 8 + j, (row - 1) * 16 + i);
+            if (p != a && p != b) return false;
+        }
+    return true;
 }
