@@ -40,22 +40,65 @@ void open_file_or_fail(DataFile& file, uint32_t record_size, const std::string& 
 
 void open_text_or_fail(DataFile& file, const std::string& name) { open_for_reading_or_fail(file, 1, name); }
 
+namespace {
+
+// A temporary file beside `path` that will replace it, open for writing and
+// reading; 0 or the errno of the failure.
+int open_replacement(const std::string& path, std::FILE*& handle, std::string& temp) {
+    std::string pattern = host_directory_of(path) + "/." + host_file_name_of(path) + ".XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return errno;
+    handle = ::fdopen(fd, "w+b");
+    if (!handle) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return err;
+    }
+    temp = pattern;
+    return 0;
+}
+
+// Writes the replacement out, closes it and renames it over `path`; on a
+// failure the temporary goes and `path` is left as it was.
+int finish_replacement(std::FILE* f, const std::string& temp, const std::string& path) {
+    bool ok = std::fflush(f) == 0 && !std::ferror(f) && ::fsync(::fileno(f)) == 0;
+    int err = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) return 0;
+    ::unlink(temp.c_str());
+    return err ? err : EIO;
+}
+
+}  // namespace
+
 void create_file(DataFile& file, uint32_t record_size) {
     close_file(file);
     file_mode = 2;
     file.path = resolve_host_path(file.path);
-    std::string pattern = host_directory_of(file.path) + "/." + host_file_name_of(file.path) + ".XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) fail_io(file.path, errno);
-    file.handle = ::fdopen(fd, "w+b");
-    if (!file.handle) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        fail_io(file.path, err);
-    }
-    file.temp_path = pattern;
+    if (int err = open_replacement(file.path, file.handle, file.temp_path)) fail_io(file.path, err);
     file.record_size = record_size ? record_size : 1;
+}
+
+int replace_file_contents(const std::string& name, const void* data, size_t size) {
+    std::string path = resolve_host_path(name), temp;
+    std::FILE* f = nullptr;
+    if (int err = open_replacement(path, f, temp)) return err;
+    errno = 0;
+    if (std::fwrite(data, 1, size, f) != size) {
+        int err = errno ? errno : EIO;
+        std::fclose(f);
+        ::unlink(temp.c_str());
+        return err;
+    }
+    return finish_replacement(f, temp, path);
 }
 
 uint16_t read_block(DataFile& file, void* buffer, uint16_t count) {
@@ -111,20 +154,7 @@ void close_file(DataFile& file) {
     }
     std::string temp = file.temp_path;
     file.temp_path.clear();
-    bool ok = std::fflush(f) == 0 && !std::ferror(f) && ::fsync(::fileno(f)) == 0;
-    int err = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && std::rename(temp.c_str(), file.path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        fail_io(file.path, err ? err : EIO);
-    }
+    if (int err = finish_replacement(f, temp, file.path)) fail_io(file.path, err);
 }
 
 void discard_file(DataFile& file) {
