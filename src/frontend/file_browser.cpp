@@ -119,6 +119,7 @@ bool change_drive(BrowserMode& mode) {
 }  // namespace
 
 void reset_file_browser_state() {
+    browser_filter = 1;
     browser_cursor_snap = browser_cursor_disk = 1;
     for (std::string& d : drive_snap_dirs) d.clear();
     for (std::string& d : drive_trd_dirs) d.clear();

@@ -30,7 +30,8 @@ extern uint8_t host_drive_count;
 extern std::unique_ptr<TextScreenCopy> ui_screen_save;
 extern std::unique_ptr<TextScreenCopy> drive_dialog_screen_save;
 
-// As start-up leaves them: both cursors 1, no directory remembered.
+// As start-up leaves them: snapshots and tapes listed, both cursors 1, no
+// directory remembered.
 void reset_file_browser_state();
 
 // Paints rows 5-18 from the list and returns the entry under the cursor

@@ -32,8 +32,7 @@ bool lies_under(const std::string& path, const std::string& dir) {
     return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
 }
 
-}  // namespace
-
+// The mount points under /media, /run/media or /mnt, in name order, each once.
 std::vector<std::string> removable_mount_points(const std::string& mount_table) {
     std::vector<std::string> points;
     std::istringstream lines(mount_table);
@@ -51,23 +50,28 @@ std::vector<std::string> removable_mount_points(const std::string& mount_table) 
     return points;
 }
 
-std::vector<HostDrive> scan_host_drives() {
+}  // namespace
+
+std::vector<HostDrive> host_drives_from(const std::string& home, const std::string& mount_table) {
     std::vector<std::string> roots{"/"};
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        std::string h = home;
-        while (h.size() > 1 && h.back() == '/') h.pop_back();
-        if (h != "/") roots.push_back(h);
-    }
-    std::ifstream table("/proc/self/mounts");
-    std::stringstream text;
-    text << table.rdbuf();
-    for (const std::string& point : removable_mount_points(text.str()))
+    std::string h = home;
+    while (h.size() > 1 && h.back() == '/') h.pop_back();
+    if (!h.empty() && h != "/") roots.push_back(h);
+    for (const std::string& point : removable_mount_points(mount_table))
         if (std::find(roots.begin(), roots.end(), point) == roots.end()) roots.push_back(point);
 
     std::vector<HostDrive> result;
     for (size_t i = 0; i < roots.size() && FIRST_HOST_DRIVE + int(i) <= LAST_HOST_DRIVE; ++i)
         result.push_back({FIRST_HOST_DRIVE + int(i), roots[i]});
     return result;
+}
+
+std::vector<HostDrive> scan_host_drives() {
+    const char* home = std::getenv("HOME");
+    std::ifstream table("/proc/self/mounts");
+    std::stringstream text;
+    text << table.rdbuf();
+    return host_drives_from(home ? home : "", text.str());
 }
 
 const std::vector<HostDrive>& host_drives() {

@@ -14,6 +14,9 @@ struct HostDrive {
     std::string root;  // the directory the drive stands for
 };
 
+// The drives for a home directory and a mount table (the text of
+// /proc/self/mounts); scan_host_drives asks the host for both.
+std::vector<HostDrive> host_drives_from(const std::string& home, const std::string& mount_table);
 std::vector<HostDrive> scan_host_drives();
 // scan_host_drives unless a test put another.
 using HostDriveScanner = std::vector<HostDrive> (*)();
@@ -28,7 +31,3 @@ void rescan_host_drives();
 int host_drive_of(const std::string& directory);
 // The root of drive `number`, "" when there is no such drive.
 std::string host_drive_root(int number);
-
-// The mount points of a mount table (the text of /proc/self/mounts) that lie
-// under /media, /run/media or /mnt, in name order, each once.
-std::vector<std::string> removable_mount_points(const std::string& mount_table);
