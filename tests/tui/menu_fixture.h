@@ -46,6 +46,7 @@ inline std::vector<uint8_t> wav_file(uint32_t samples, uint8_t level) {
 
 // The keys of a menu: F4 ... F9 and the cursor keys by their virtual keys.
 inline KeyChord key(uint8_t vk) { return {vk}; }
+inline KeyChord function_key(int n) { return {uint8_t(VK_F1 + n - 1)}; }  // F1 ... F10
 
 inline void append(std::vector<KeyChord>& keys, const std::vector<KeyChord>& more) {
     keys.insert(keys.end(), more.begin(), more.end());
