@@ -3,6 +3,8 @@
 #pragma once
 #include "x_display.h"
 
+#include "frontend/tui.h"
+#include "frontend/tui_codepages.h"
 #include "support/test_support.h"
 
 #include <fcntl.h>
@@ -241,4 +243,49 @@ inline size_t count_differences(const XwdImage& img, uint32_t ox, uint32_t oy, c
                          ", not " + std::to_string(want);
         }
     return wrong;
+}
+
+// One text cell of the window: the glyph of the menus' font whose ink
+// pattern the cell shows in either of its two colours; '?' when none does.
+inline std::string read_window_cell(const XwdImage& img, uint32_t x, uint32_t y) {
+    std::vector<uint16_t> colours;
+    for (uint32_t i = 0; i < 16; ++i)
+        for (uint32_t j = 0; j < 8; ++j) {
+            uint16_t p = img.pixel16(x * 8 + j, y * 16 + i);
+            if (std::find(colours.begin(), colours.end(), p) == colours.end()) colours.push_back(p);
+        }
+    if (colours.size() == 1) return " ";
+    if (colours.size() > 2) return "?";
+    for (uint16_t ink : colours) {
+        uint8_t rows[16];
+        for (uint32_t i = 0; i < 16; ++i) {
+            rows[i] = 0;
+            for (uint32_t j = 0; j < 8; ++j)
+                if (img.pixel16(x * 8 + j, y * 16 + i) == ink) rows[i] |= uint8_t(0x80 >> j);
+        }
+        for (int c = 1; c < 256; ++c)
+            if (std::memcmp(rows, &main_font[c * 16], 16) == 0) {
+                char32_t u = cp866_unicode[c];
+                if (u < 0x80) return std::string(1, char(u));
+                return "#";  // not needed by these tests
+            }
+    }
+    return "?";
+}
+
+// Columns `column` ... of text row `row` (both from 1) of the window.
+inline std::string read_window_text(const XwdImage& img, uint32_t row, uint32_t column, uint32_t width) {
+    std::string text;
+    for (uint32_t c = column; c < column + width; ++c) text += read_window_cell(img, c - 1, row - 1);
+    return text;
+}
+
+// The two colours of a cell, in any order.
+inline bool cell_colours_are(const XwdImage& img, uint32_t row, uint32_t column, uint16_t a, uint16_t b) {
+    for (uint32_t i = 0; i < 16; ++i)
+        for (uint32_t j = 0; j < 8; ++j) {
+            uint16_t p = img.pixel16((column - 1) * 8 + j, (row - 1) * 16 + i);
+            if (p != a && p != b) return false;
+        }
+    return true;
 }
