@@ -1,6 +1,5 @@
 // The directory lists behind the file browser: the tree's order, the two
 // filters, and lists of any size and shape.
-#include <chrono>
 #include <deque>
 #include <random>
 
@@ -132,19 +131,15 @@ std::vector<HostDirectoryEntry> numbered_entries(uint32_t count, bool descending
     return entries;
 }
 
-// Reported in name order the tree is one long chain: it must neither take
-// quadratic time nor recurse down it.
+// Reported in name order the tree is one long chain: it must not be
+// walked down recursively (bench/dir_list_bench times it).
 TEST_F(DirLists, AHundredThousandEntriesInNameOrder) {
     host_directory_reader = report_generated;
     browser_filter = 1;
     for (bool descending : {false, true}) {
         generated = numbered_entries(100'000, descending);
-        auto start = std::chrono::steady_clock::now();
         free_file_list();
         build_file_list();
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::cout << (descending ? "descending" : "ascending") << ": 100,000 entries listed in " << seconds
-                  << " s\n";
         ASSERT_EQ(file_list_count, 100'001u);
         uint32_t n = 0;
         for (const FileListEntry* e = file_list_head->next; e; e = e->next, ++n) {
