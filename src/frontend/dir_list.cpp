@@ -96,13 +96,6 @@ uint8_t fold_name_char(uint8_t c) {
     return c;
 }
 
-std::string remove_chars(std::string_view text, char character) {
-    std::string out;
-    for (char c : text)
-        if (c != character) out += c;
-    return out;
-}
-
 bool contains_char(std::string_view text, char character) { return text.find(character) != std::string_view::npos; }
 
 std::string name_type(std::string_view name) { return upper_ascii(name.substr(name.size() < 3 ? 0 : name.size() - 3)); }

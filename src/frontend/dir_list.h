@@ -80,7 +80,6 @@ void done_directory_list(DirectoryList& list);
 bool node_goes_after(const DirectoryNode& node, const HostDirectoryEntry& entry);
 void free_directory_tree(DirectoryNode* node);
 
-std::string remove_chars(std::string_view text, char character);
 bool contains_char(std::string_view text, char character);
 uint8_t fold_name_char(uint8_t c);
 // The upper-case last three characters (all of a shorter name).
