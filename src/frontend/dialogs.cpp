@@ -106,7 +106,8 @@ bool confirm_exit() {
 
 bool confirm_delete() { return confirm_dialog(1, "DELETE FILE?"); }
 
-void show_message_box(const std::string& text) {
+void show_message_box(const std::string& message) {
+    std::string text = message.substr(0, TEXT_COLUMNS - 8);
     TextScreenCopy under;
     save_text_screen(under);
     size_t width = std::max<size_t>(37, text.size() + 4);
