@@ -100,14 +100,14 @@ int report_generated(const std::string&, std::vector<HostDirectoryEntry>& entrie
 // (the extension starts at the last one), empty name parts and 0xFF bytes.
 TEST_F(DirLists, TreeMatchesThePlainWalkForAnyNamesAndOrder) {
     std::mt19937 rng(15);
-    const std::string pieces[] = {"a", "A", "b", "ab", ".", "..", "\xFF", "\xFE", "z", "0"};
+    const std::string fragments[] = {"a", "A", "b", "ab", ".", "..", "\xFF", "\xFE", "z", "0"};
     host_directory_reader = report_generated;
     for (int round = 0; round < 3000; ++round) {
         generated.clear();
         int count = 1 + int(rng() % 40);
         for (int i = 0; i < count; ++i) {
             std::string name;
-            for (int k = int(rng() % 5); k >= 0; --k) name += pieces[rng() % std::size(pieces)];
+            for (int k = int(rng() % 5); k >= 0; --k) name += fragments[rng() % std::size(fragments)];
             uint8_t attributes = rng() % 3 == 0 ? HOST_ATTR_DIRECTORY : 0;
             generated.push_back({name, attributes, uint32_t(i), 0});
         }
