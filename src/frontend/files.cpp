@@ -46,12 +46,14 @@ void open_file_or_fail(DataFile& file, uint32_t record_size, const std::string& 
 
 void open_text_or_fail(DataFile& file, const std::string& name) { open_for_reading_or_fail(file, 1, name); }
 
-static void ignore_result(int) {}
+namespace {
+
+void ignore_result(int) {}
 
 // The replacement gets the old file's permission bits and, where the
 // user may give them, its owner and group; a new file the mode the umask
 // leaves, as any created file would.
-static void give_file_mode(int fd, const std::string& old_path) {
+void give_file_mode(int fd, const std::string& old_path) {
     struct stat old {};
     if (::stat(old_path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         // Without the right to give them, the saving user's stay.
@@ -64,24 +66,68 @@ static void give_file_mode(int fd, const std::string& old_path) {
     ignore_result(::fchmod(fd, 0666 & ~mask));
 }
 
-void create_file(DataFile& file, uint32_t record_size) {
-    close_file(file);
-    file_mode = 2;
-    // Saving through a symbolic link replaces the file it points at.
-    file.path = host_link_target(resolve_host_path(file.path));
-    std::string pattern = host_directory_of(file.path) + "/." + host_file_name_of(file.path) + ".XXXXXX";
+// A temporary file beside `path` that will replace it, open for writing and
+// reading, with the mode the replaced file has; 0 or the errno of the
+// failure.
+int open_replacement(const std::string& path, std::FILE*& handle, std::string& temp) {
+    std::string pattern = host_directory_of(path) + "/." + host_file_name_of(path) + ".XXXXXX";
     int fd = ::mkstemp(pattern.data());
-    if (fd < 0) fail_io(file.path, errno);
-    give_file_mode(fd, file.path);
-    file.handle = ::fdopen(fd, "w+b");
-    if (!file.handle) {
+    if (fd < 0) return errno;
+    give_file_mode(fd, path);
+    handle = ::fdopen(fd, "w+b");
+    if (!handle) {
         int err = errno;
         ::close(fd);
         ::unlink(pattern.c_str());
-        fail_io(file.path, err);
+        return err;
     }
-    file.temp_path = pattern;
+    temp = pattern;
+    return 0;
+}
+
+// Writes the replacement out, closes it and renames it over `path`; on a
+// failure the temporary goes and `path` is left as it was.
+int finish_replacement(std::FILE* f, const std::string& temp, const std::string& path) {
+    bool ok = std::fflush(f) == 0 && !std::ferror(f) && ::fsync(::fileno(f)) == 0;
+    int err = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok) return 0;
+    ::unlink(temp.c_str());
+    return err ? err : EIO;
+}
+
+// Saving through a symbolic link replaces the file it points at.
+std::string replaced_path(const std::string& name) { return host_link_target(resolve_host_path(name)); }
+
+}  // namespace
+
+void create_file(DataFile& file, uint32_t record_size) {
+    close_file(file);
+    file_mode = 2;
+    file.path = replaced_path(file.path);
+    if (int err = open_replacement(file.path, file.handle, file.temp_path)) fail_io(file.path, err);
     file.record_size = record_size ? record_size : 1;
+}
+
+int replace_file_contents(const std::string& name, const void* data, size_t size) {
+    std::string path = replaced_path(name), temp;
+    std::FILE* f = nullptr;
+    if (int err = open_replacement(path, f, temp)) return err;
+    errno = 0;
+    if (std::fwrite(data, 1, size, f) != size) {
+        int err = errno ? errno : EIO;
+        std::fclose(f);
+        ::unlink(temp.c_str());
+        return err;
+    }
+    return finish_replacement(f, temp, path);
 }
 
 uint16_t read_block(DataFile& file, void* buffer, uint16_t count) {
@@ -137,20 +183,7 @@ void close_file(DataFile& file) {
     }
     std::string temp = file.temp_path;
     file.temp_path.clear();
-    bool ok = std::fflush(f) == 0 && !std::ferror(f) && ::fsync(::fileno(f)) == 0;
-    int err = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && std::rename(temp.c_str(), file.path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        fail_io(file.path, err ? err : EIO);
-    }
+    if (int err = finish_replacement(f, temp, file.path)) fail_io(file.path, err);
 }
 
 void discard_file(DataFile& file) {

@@ -40,6 +40,10 @@ uint64_t file_size(DataFile& file);
 void close_file(DataFile& file);
 // Closes and removes a file made by create_file without replacing anything.
 void discard_file(DataFile& file);
+// The whole of create_file, one write and close_file, answering a failure
+// with its errno instead of ending the program; the old file then stays as
+// it was.
+int replace_file_contents(const std::string& name, const void* data, size_t size);
 
 // True when `name` is an existing regular file that can be opened for reading.
 bool file_exists(const std::string& name);

@@ -29,6 +29,27 @@ std::string save_dir;
 std::string entered_file_name;
 uint8_t browser_filter = 1;
 
+uint8_t present_and_poll() {
+    present_frame(back_buffer);
+    uint8_t code = poll_ui_key(key_extended);
+    clear_host_keys();
+    return code;
+}
+
+bool move_cursor(uint8_t code, uint32_t& cursor, uint32_t last, uint32_t page) {
+    last = std::max<uint32_t>(last, 1);
+    switch (code) {
+    case UI_KEY_UP: cursor = cursor > 1 ? cursor - 1 : 1; break;
+    case UI_KEY_PAGE_UP: cursor = cursor > page ? cursor - page : 1; break;
+    case UI_KEY_DOWN: cursor = std::min(cursor + 1, last); break;
+    case UI_KEY_PAGE_DOWN: cursor = std::min(cursor + page, last); break;
+    case UI_KEY_HOME: cursor = 1; break;
+    case UI_KEY_END: cursor = last; break;
+    default: return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The sound modes and the layout these keys know by number only.
@@ -46,31 +67,6 @@ void enter_menu() {
 
 void leave_menu() {
     if (!monitor_active) restore_screen_after_menu();
-}
-
-// Presents the screen and takes one key; the key state is cleared after
-// every poll, so a held key comes back only at the typematic rate.
-uint8_t present_and_poll() {
-    present_frame(back_buffer);
-    uint8_t code = poll_ui_key(key_extended);
-    clear_host_keys();
-    return code;
-}
-
-// Up, Down, Page Up, Page Down, Home and End over entries 1 ... last;
-// false for any other code.
-bool move_cursor(uint8_t code, uint32_t& cursor, uint32_t last, uint32_t page) {
-    last = std::max<uint32_t>(last, 1);
-    switch (code) {
-    case UI_KEY_UP: cursor = cursor > 1 ? cursor - 1 : 1; break;
-    case UI_KEY_PAGE_UP: cursor = cursor > page ? cursor - page : 1; break;
-    case UI_KEY_DOWN: cursor = std::min(cursor + 1, last); break;
-    case UI_KEY_PAGE_DOWN: cursor = std::min(cursor + page, last); break;
-    case UI_KEY_HOME: cursor = 1; break;
-    case UI_KEY_END: cursor = last; break;
-    default: return false;
-    }
-    return true;
 }
 
 std::string last_three(const std::string& s) { return s.substr(s.size() < 3 ? 0 : s.size() - 3); }

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // On return selected_file holds the file chosen under "Load Snapshot/Open
 // Tape file" (its type in selected_file_type), or is empty; the caller loads
@@ -42,8 +41,10 @@ extern std::string entered_file_name;
 // What the file browser lists: 1 snapshots and tapes, 2 disk images.
 extern uint8_t browser_filter;
 
-// Until the file browser and the name dialog are built they answer from
-// here: file_browser picks stand_in_browser_choice once, file_name_dialog
-// returns stand_in_typed_names in turn and then "". Only tests fill them.
-extern std::string stand_in_browser_choice;
-extern std::vector<std::string> stand_in_typed_names;
+// Shared by the menus' key loops: present back_buffer, poll one key into
+// key_extended and clear the key state, so that a held key comes back only
+// at the typematic rate.
+uint8_t present_and_poll();
+// Up, Down, Page Up, Page Down, Home and End over entries 1 ... last (at
+// least 1), a page being `page` entries; false for any other code.
+bool move_cursor(uint8_t code, uint32_t& cursor, uint32_t last, uint32_t page);

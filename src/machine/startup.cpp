@@ -10,7 +10,9 @@
 #include "frontend/audio_ring.h"
 #include "frontend/command_line.h"
 #include "frontend/config.h"
+#include "frontend/disk_manager.h"
 #include "frontend/fatal_error.h"
+#include "frontend/file_browser.h"
 #include "frontend/files.h"
 #include "frontend/host_hardware.h"
 #include "frontend/menus.h"
@@ -198,6 +200,8 @@ void set_start_up_defaults() {
     slt_loaded = 0;
     slt_path.clear();
     saved_file_name.clear();
+    reset_file_browser_state();
+    disk_manager_cursor = 0;
     start_dir = host_current_directory() + "/";
     if (!work_buffer) work_buffer = new uint8_t[WORK_BUFFER_BYTES];
     std::memset(work_buffer, 0, 16);

@@ -210,13 +210,10 @@ uint32_t trd_file_length(uint8_t drive) {
     }
 }
 
-void save_trd(uint8_t drive) {
+int save_trd(uint8_t drive) {
     drive &= 3;
-    if (!drive_present[drive] || !drive_image[drive]) return;
-    DataFile file;
-    file.path = drive_path[drive];
-    create_file(file, 1);
-    write_block(file, drive_image[drive], trd_file_length(drive));
-    close_file(file);
-    drive_modified[drive] = 0;
+    if (!drive_present[drive] || !drive_image[drive]) return 0;
+    int error = replace_file_contents(drive_path[drive], drive_image[drive], trd_file_length(drive));
+    if (error == 0) drive_modified[drive] = 0;
+    return error;
 }

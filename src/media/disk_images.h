@@ -34,8 +34,10 @@ void load_scl_boot_file(const std::string& name);
 
 void load_trd(const std::string& path, uint8_t drive);
 void load_scl(const std::string& path, uint8_t drive);
-// Writes the drive's image to drive_path in the TRD layout of its type.
-void save_trd(uint8_t drive);
+// Writes the drive's image to drive_path in the TRD layout of its type and
+// clears its modified mark. A failed write answers its errno and leaves the
+// old file and the mark as they were.
+int save_trd(uint8_t drive);
 // Frees the drive's image and marks it empty.
 void eject_disk(uint8_t drive);
 // Bytes of the TRD file for the drive's type and highest track.

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -120,6 +121,39 @@ TEST(FilesDeathTest, FailedSaveKeepsOldFile) {
     auto kept = read_file_bytes(dir.file("cmos.dat"));
     EXPECT_EQ(std::string(kept.begin(), kept.end()), "precious");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// Both ways of replacing a file (the record writer and the one-piece save
+// of a disk image) keep the old file's permission bits and write through a
+// symbolic link into the file it names.
+TEST(Files, ReplacingKeepsModeAndFollowsLinks) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    const std::vector<uint8_t> fresh = counting_bytes(300);
+    const std::function<void(const std::string&)> savers[] = {
+        [&](const std::string& name) {
+            DataFile f;
+            f.path = name;
+            create_file(f, 1);
+            write_block(f, fresh.data(), uint32_t(fresh.size()));
+            close_file(f);
+        },
+        [&](const std::string& name) { ASSERT_EQ(replace_file_contents(name, fresh.data(), fresh.size()), 0); },
+    };
+    int n = 0;
+    for (const auto& save : savers) {
+        SCOPED_TRACE(n);
+        std::string target = dir.file("image" + std::to_string(n) + ".trd");
+        std::string link = dir.file("link" + std::to_string(n++) + ".trd");
+        write_file_bytes(target, counting_bytes(10));
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        fs::create_symlink(target, link);
+        save(link);
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link was replaced by a plain file";
+        EXPECT_EQ(read_file_bytes(target), fresh);
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
 }
 
 TEST(Files, TextLinesDropLineEnds) {

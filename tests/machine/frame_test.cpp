@@ -48,7 +48,8 @@ TEST_F(Frame, NmiRequestIsDroppedAtTheThirdFrameEnd) {
 }
 
 TEST_F(Frame, OneRequestPerFrameInPriorityOrder) {
-    set_ui_key_script({{VK_ESCAPE}, {VK_ESCAPE}, {VK_ESCAPE}});  // leaves the main menu, the monitor, the PSG menu
+    // leaves the main menu, the monitor, the PSG menu and the disk manager
+    set_ui_key_script({{VK_ESCAPE}, {VK_ESCAPE}, {VK_ESCAPE}, {VK_ESCAPE}});
     load_menu_request = psg_menu_request = trdos_menu_request = monitor_request = 1;
     const uint8_t* flags[] = {&load_menu_request, &monitor_request, &psg_menu_request, &trdos_menu_request};
     for (int served = 0; served < 4; ++served) {

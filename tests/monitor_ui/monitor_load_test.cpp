@@ -74,18 +74,17 @@ TEST_F(MonitorLoad, AsTheFrameEndLoads) {
     for (const char* name : {"s.z80", "s.sna", "t.tap", "t.wav"}) {
         SCOPED_TRACE(name);
         randomise_machine(2);
-        stand_in_browser_choice = dir.file(name);
+        // The main menu's first item, the file found in the browser by typing its name.
         load_menu_request = 1;
-        set_ui_key_script({ENTER});
+        set_ui_key_script(keys({{ENTER}, typed(name), {ENTER}}));
         end_frame();
         int32_t frame_end_tstates = cpu.tstates;
         Loaded by_frame_end = loaded();
         forget_tape();
 
         randomise_machine(2);
-        stand_in_browser_choice = dir.file(name);
         // F1, "Snapshot menu", the main menu's "Load Snapshot/Open Tape file".
-        session({F(1), ENTER, ENTER, ESC});
+        session(keys({{F(1), ENTER, ENTER}, typed(name), {ENTER, ESC}}));
         EXPECT_EQ(loaded(), by_frame_end);
         EXPECT_EQ(load_menu_request, 0);
         EXPECT_EQ(replay_ports_pending, 0) << "the paging ports were not replayed";

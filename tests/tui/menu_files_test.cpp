@@ -48,16 +48,22 @@ void set_machine(uint32_t seed) {
 
 class MenuFiles : public MenuTest {
 protected:
-    void save_through_menu(const std::string& name) {
-        stand_in_typed_names = {name};
-        run_to_the_end(main_menu, {key(VK_DOWN), key(VK_RETURN), key(VK_ESCAPE)});
-        EXPECT_TRUE(stand_in_typed_names.empty());
+    // "Save Snapshot" with the name typed into the dialog ("" = Esc there);
+    // the dialog puts it into save_dir.
+    void save_through_menu(const std::string& typed) {
+        std::vector<KeyChord> keys = {key(VK_DOWN), key(VK_RETURN)};
+        append(keys, typing(typed));
+        keys.push_back(key(typed.empty() ? VK_ESCAPE : VK_RETURN));
+        keys.push_back(key(VK_ESCAPE));
+        run_to_the_end(main_menu, keys);
     }
-    // F1 at the frame end, the file chosen in the browser.
-    void load_through_menu(const std::string& path) {
-        stand_in_browser_choice = path;
+    // F1 at the frame end, the file found in the browser by typing its name.
+    void load_through_menu(const std::string& name) {
         load_menu_request = 1;
-        set_ui_key_script({key(VK_RETURN)});
+        std::vector<KeyChord> keys = {key(VK_RETURN)};
+        append(keys, typing(name));
+        keys.push_back(key(VK_RETURN));
+        set_ui_key_script(keys);
         end_frame();
         EXPECT_EQ(ui_key_script_left(), 0u);
         EXPECT_EQ(load_menu_request, 0);
@@ -65,45 +71,54 @@ protected:
 };
 
 TEST_F(MenuFiles, SnapshotsSavedThroughTheMenuLoadBackThroughIt) {
-    const char* names[] = {"GAME.z80", "GAME.Z80", "GAME.sna", "GAME.SNA", "GAME.prg", "GAME.PRG", "GAME.ach",
-                           "GAME.ACH", "GAME.sit", "GAME.SIT", "GAME.sp",  "GAME.SP",  "GAME.slt", "GAME.SLT"};
+    const struct {
+        const char* typed;
+        const char* saved;
+    } names[] = {{"GAME", "GAME.z80"},     {"GAME.Z80", "GAME.Z80"}, {"GAME.SNA", "GAME.SNA"},
+                 {"GAME.PRG", "GAME.PRG"}, {"GAME.ACH", "GAME.ACH"}, {"GAME.SIT", "GAME.SIT"},
+                 {"GAME.SP", "GAME.SP"},   {"GAME.SLT", "GAME.SLT"}};
+    ASSERT_EQ(save_dir, dir.path());
     uint32_t seed = 1;
-    for (const char* name : names) {
-        std::string path = dir.file(name);
+    for (const auto& n : names) {
+        std::string path = dir.file(n.saved);
         set_machine(seed++);
-        slt_loaded = 0;  // a plain save, also for the slt names
+        slt_loaded = 0;  // a plain save, also for the slt name
         MachineView saved = view_machine();
-        save_through_menu(path);
-        ASSERT_TRUE(file_exists(path)) << name;
+        save_through_menu(n.typed);
+        ASSERT_TRUE(file_exists(path)) << n.typed;
         set_machine(seed++);
-        load_through_menu(path);
-        EXPECT_TRUE(view_machine() == saved) << name;
+        load_through_menu(n.saved);
+        EXPECT_EQ(selected_file, path);
+        EXPECT_TRUE(view_machine() == saved) << n.typed;
         std::filesystem::remove(path);
     }
 }
 
+// Only names that the key poll can type: letters come in upper case, and
+// only the default extension is lower case.
 TEST_F(MenuFiles, TheEndingOfTheNamePicksTheSaver) {
     const struct {
-        const char* name;
+        const char* typed;
+        const char* saved;
         uint64_t size;  // 0 = nothing written
     } cases[] = {
-        {"A.sna", SNA_128K_SIZE}, {"A.prg", PRG_SIZE}, {"A.ach", ACH_SIZE}, {"A.sit", SIT_SIZE},
-        {"A.sp", SP_SIZE},        {"A.TAP", 0},        {"A.Sna", 0},        {"A.z8o", 0},
-        {"A.s", 0},               {"sp", 0},
+        {"A.SNA", "A.SNA", SNA_128K_SIZE}, {"A.PRG", "A.PRG", PRG_SIZE}, {"A.ACH", "A.ACH", ACH_SIZE},
+        {"A.SIT", "A.SIT", SIT_SIZE},      {"A.SP", "A.SP", SP_SIZE},    {"A.TAP", "A.TAP", 0},
+        {"A.Z8O", "A.Z8O", 0},             {"A.S", "A.S", 0},            {"SP.", "SP.", 0},
     };
     for (const auto& c : cases) {
-        save_through_menu(dir.file(c.name));
-        bool exists = std::filesystem::exists(dir.file(c.name));
-        EXPECT_EQ(exists, c.size != 0) << c.name;
+        save_through_menu(c.typed);
+        bool exists = std::filesystem::exists(dir.file(c.saved));
+        EXPECT_EQ(exists, c.size != 0) << c.typed;
         if (exists) {
-            EXPECT_EQ(std::filesystem::file_size(dir.file(c.name)), c.size) << c.name;
+            EXPECT_EQ(std::filesystem::file_size(dir.file(c.saved)), c.size) << c.typed;
         }
     }
     // z80 and slt both go to the Z80 writer: the same bytes.
-    save_through_menu(dir.file("B.z80"));
-    save_through_menu(dir.file("B.slt"));
-    EXPECT_EQ(read_file_bytes(dir.file("B.z80")), read_file_bytes(dir.file("B.slt")));
-    EXPECT_EQ(saved_file_name, "B.slt") << "the PRG writer's name";
+    save_through_menu("B.Z80");
+    save_through_menu("B.SLT");
+    EXPECT_EQ(read_file_bytes(dir.file("B.Z80")), read_file_bytes(dir.file("B.SLT")));
+    EXPECT_EQ(saved_file_name, "B.SLT") << "the PRG writer's name";
 }
 
 // After an SLT load, "slt" saves the SLT form: the Z80 data and the tail of
@@ -113,9 +128,9 @@ TEST_F(MenuFiles, SltNameAfterAnSltLoadKeepsTheLevelData) {
     slt_loaded = 1;
     slt_path = dir.file("levels.slt");
     slt_tail_position = 8;
-    save_through_menu(dir.file("C.slt"));
-    save_through_menu(dir.file("C.z80"));
-    std::vector<uint8_t> z80 = read_file_bytes(dir.file("C.z80")), slt = read_file_bytes(dir.file("C.slt"));
+    save_through_menu("C.SLT");
+    save_through_menu("C.Z80");
+    std::vector<uint8_t> z80 = read_file_bytes(dir.file("C.Z80")), slt = read_file_bytes(dir.file("C.SLT"));
     ASSERT_EQ(slt.size(), z80.size() + 6);
     EXPECT_EQ(std::string(slt.end() - 6, slt.end()), "LEVELS");
     EXPECT_TRUE(std::equal(z80.begin(), z80.end(), slt.begin()));
@@ -167,7 +182,7 @@ TEST_F(MenuFiles, MenuLoadsAsTheCommandLineDoes) {
         release_tape_data();
 
         set_machine(200);
-        load_through_menu(path);
+        load_through_menu(name);
         EXPECT_TRUE(view_loaded() == from_command_line) << name;
         if (std::string(name) == "t.tap") {
             EXPECT_EQ(tap_open, 1);

@@ -19,8 +19,6 @@ protected:
         finish_start_up();
     }
     ~MenuTest() override {
-        stand_in_browser_choice.clear();
-        stand_in_typed_names.clear();
         if (psg_log_active) finish_psg_log();
         release_tape_data();
         reset_host_clock();
@@ -48,3 +46,28 @@ inline std::vector<uint8_t> wav_file(uint32_t samples, uint8_t level) {
 
 // The keys of a menu: F4 ... F9 and the cursor keys by their virtual keys.
 inline KeyChord key(uint8_t vk) { return {vk}; }
+inline KeyChord function_key(int n) { return {uint8_t(VK_F1 + n - 1)}; }  // F1 ... F10
+
+inline void append(std::vector<KeyChord>& keys, const std::vector<KeyChord>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
+}
+
+// The keys that type `text` into a dialog or the browser's type-ahead line.
+// The key poll gives letters in upper case only, so "a" types as "A".
+inline std::vector<KeyChord> typing(std::string_view text) {
+    std::vector<KeyChord> keys;
+    for (char c : text) {
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) keys.push_back({uint8_t(c)});
+        else if (c == '.') keys.push_back({VK_OEM_PERIOD});
+        else if (c == '-') keys.push_back({VK_OEM_MINUS});
+        else if (c == ' ') keys.push_back({VK_SPACE});
+        else if (c == ',') keys.push_back({VK_OEM_COMMA});
+        else if (c == '+') keys.push_back({VK_SHIFT, VK_OEM_PLUS});
+        else if (c == '(') keys.push_back({VK_SHIFT, '9'});
+        else if (c == ')') keys.push_back({VK_SHIFT, '0'});
+        else if (c == '#') keys.push_back({VK_SHIFT, '3'});
+        else ADD_FAILURE() << "no key types '" << c << "'";
+    }
+    return keys;
+}

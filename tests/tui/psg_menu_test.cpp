@@ -14,10 +14,14 @@ namespace {
 
 class PsgMenu : public MenuTest {
 protected:
-    // Create (the name comes from the stand-in dialog), then Esc.
+    // Create with the name typed into the dialog ("" = Esc there), then Esc;
+    // the dialog adds ".psg" and the start directory.
     void create(const std::string& name) {
-        stand_in_typed_names = {name};
-        run_to_the_end(psg_menu, {key(VK_RETURN), key(VK_ESCAPE)});
+        std::vector<KeyChord> keys = {key(VK_RETURN)};
+        append(keys, typing(name));
+        keys.push_back(key(name.empty() ? VK_ESCAPE : VK_RETURN));
+        keys.push_back(key(VK_ESCAPE));
+        run_to_the_end(psg_menu, keys);
     }
     void close() { run_to_the_end(psg_menu, {key(VK_DOWN), key(VK_RETURN), key(VK_ESCAPE)}); }
 };
@@ -53,29 +57,29 @@ TEST_F(PsgMenu, ScreenAndCursorKeysByCode) {
 
 TEST_F(PsgMenu, HeadersOfBothForms) {
     psg_log_extended = 0;
-    create(dir.file("a.psg"));
+    create("A");
     EXPECT_EQ(psg_log_active, 1);
     EXPECT_EQ(psg_log_count, 0u);
     close();
     EXPECT_EQ(psg_log_active, 0);
     std::vector<uint8_t> plain = {0x50, 0x53, 0x47, 0x1A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(read_file_bytes(dir.file("a.psg")), plain);
+    EXPECT_EQ(read_file_bytes(dir.file("A.psg")), plain);
 
     // EPSG at 71,680 T-states a frame (the Pentagon), and the normal-speed
     // frame while turbo runs.
     psg_log_extended = 1;
     ASSERT_EQ(frame_length, 71680u);
-    create(dir.file("b.psg"));
+    create("B");
     close();
     std::vector<uint8_t> extended = {0x45, 0x50, 0x53, 0x47, 0x1A, 0xFF, 0x00, 0x18, 0x01, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(read_file_bytes(dir.file("b.psg")), extended);
+    EXPECT_EQ(read_file_bytes(dir.file("B.psg")), extended);
 
     frame_length = 71680 * 2;
     turbo_active = 1;
     turbo_factor = 2;
-    create(dir.file("c.psg"));
+    create("C");
     close();
-    EXPECT_EQ(read_file_bytes(dir.file("c.psg")), extended);
+    EXPECT_EQ(read_file_bytes(dir.file("C.psg")), extended);
     turbo_active = 0;
 }
 
@@ -89,37 +93,37 @@ TEST_F(PsgMenu, NoNameCreatesNothingAndCloseWithoutARecordingDoesNothing) {
 // the frame so far.
 TEST_F(PsgMenu, CreateWhileRecordingClosesTheOldFileWithItsPendingRecords) {
     psg_log_extended = 0;
-    create(dir.file("old.psg"));
+    create("OLD");
     write_port(0xFFFD, 7);
     write_port(0xBFFD, 0x38);
     ASSERT_EQ(psg_log_count, 2u);
-    create(dir.file("new.psg"));
-    std::vector<uint8_t> old = read_file_bytes(dir.file("old.psg"));
+    create("NEW");
+    std::vector<uint8_t> old = read_file_bytes(dir.file("OLD.psg"));
     ASSERT_EQ(old.size(), 18u);
     EXPECT_EQ(old[16], 7);
     EXPECT_EQ(old[17], 0x38);
     EXPECT_EQ(psg_log_active, 1);
     EXPECT_EQ(psg_log_count, 0u);
     close();
-    EXPECT_EQ(read_file_bytes(dir.file("new.psg")).size(), 16u);
+    EXPECT_EQ(read_file_bytes(dir.file("NEW.psg")).size(), 16u);
 }
 
 // A frame may hold more than 4,000 bytes of records (the recorder empties a
 // full buffer by itself): Close writes all of them.
 TEST_F(PsgMenu, CloseWritesEveryPendingByte) {
     psg_log_extended = 1;
-    create(dir.file("busy.psg"));
+    create("BUSY");
     for (int i = 0; i < 900; ++i) {
         write_port(0xFFFD, uint8_t(i % 14));
         write_port(0xBFFD, uint8_t(i));
     }
     EXPECT_GT(psg_log_count, 4000u);
     close();
-    EXPECT_EQ(read_file_bytes(dir.file("busy.psg")).size(), 16u + 900 * 5);
+    EXPECT_EQ(read_file_bytes(dir.file("BUSY.psg")).size(), 16u + 900 * 5);
 }
 
 TEST_F(PsgMenu, MoreThanTheBufferHoldsIsAnInternalError) {
-    create(dir.file("x.psg"));
+    create("X");
     psg_log_count = PSG_LOG_BUFFER_SIZE + 1;  // cannot happen through the recorder
     set_ui_key_script({key(VK_DOWN), key(VK_RETURN)});
     try {
@@ -157,7 +161,7 @@ std::vector<std::array<uint8_t, 16>> play_psg(const std::vector<uint8_t>& file) 
 
 TEST_F(PsgMenu, ARecordingPlaysBackAsTheRegistersWritten) {
     psg_log_extended = 0;
-    create(dir.file("tune.psg"));
+    create("TUNE");
     std::vector<std::array<uint8_t, 16>> expected;
     std::array<uint8_t, 16> regs{};
     const std::vector<std::map<uint8_t, uint8_t>> frames = {
@@ -176,7 +180,7 @@ TEST_F(PsgMenu, ARecordingPlaysBackAsTheRegistersWritten) {
         expected.push_back(regs);
     }
     close();
-    EXPECT_EQ(play_psg(read_file_bytes(dir.file("tune.psg"))), expected);
+    EXPECT_EQ(play_psg(read_file_bytes(dir.file("TUNE.psg"))), expected);
 }
 
 }  // namespace
