@@ -1,13 +1,16 @@
 // The disk manager and the exit question in the real window (Xvfb): F3
 // over a running 48K, a disk chosen in the file browser goes into drive A,
-// and with CONFIRMEXIT on F10 asks first and "no" goes back to the machine.
+// and with CONFIRMEXIT on F10 and the window's close button ask first and
+// "no" goes back to the machine.
 #include <cstring>
 
 #include "emulator_window.h"
+// After the test framework: Xlib defines None.
+#include "close_button.h"
 
 namespace {
 
-TEST_F(EmulatorWindow, DiskManagerInsertsADiskAndF10AsksFirst) {
+TEST_F(EmulatorWindow, DiskManagerInsertsADiskAndQuittingAsksFirst) {
     std::vector<uint8_t> rom;
     set_up_sinclair48(rom);
     if (IsSkipped() || HasFatalFailure()) return;
@@ -61,6 +64,15 @@ TEST_F(EmulatorWindow, DiskManagerInsertsADiskAndF10AsksFirst) {
     EXPECT_EQ(row_text(25), " Confirmation..." + std::string(64, ' '));
     type_keys({"n"});
     EXPECT_TRUE(capture_until(shows_boot, 15, shot)) << "\"no\" did not go back to the machine\n" << emulator->output();
+    EXPECT_TRUE(emulator->running());
+
+    ASSERT_TRUE(press_close_button(server->display())) << "no window takes the close button";
+    ASSERT_TRUE(capture_until(asks, 15, shot)) << "the close button did not ask; row 13 reads \"" << row_text(13)
+                                               << "\"\n"
+                                               << emulator->output();
+    type_keys({"n"});
+    EXPECT_TRUE(capture_until(shows_boot, 15, shot)) << "\"no\" did not go back to the machine after the close button\n"
+                                                     << emulator->output();
     EXPECT_TRUE(emulator->running());
 
     type_keys({"F10"});

@@ -5,10 +5,8 @@
 #include "x_display.h"
 
 #include "support/test_support.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// After the test framework: Xlib defines None.
+#include "close_button.h"
 
 #include <cstring>
 #include <filesystem>
@@ -89,47 +87,6 @@ TEST(QuitPaths, SignalsQuitAtOnceThroughTheOrderlyEnd) {
         EXPECT_EQ(*code, 0) << emulator->output();
         expect_recording_landed(dir, true);
     }
-}
-
-// What a window manager sends for the close button: WM_DELETE_WINDOW to
-// the window that asks for it.
-Window find_closable_window(Display* d, Window w, Atom delete_window) {
-    Atom* protocols = nullptr;
-    int count = 0;
-    if (XGetWMProtocols(d, w, &protocols, &count)) {
-        bool closable = false;
-        for (int i = 0; i < count; ++i) closable |= protocols[i] == delete_window;
-        XFree(protocols);
-        if (closable) return w;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned int n = 0;
-    Window found = 0;
-    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
-        for (unsigned int i = 0; i < n && !found; ++i) found = find_closable_window(d, children[i], delete_window);
-        if (children) XFree(children);
-    }
-    return found;
-}
-
-bool press_close_button(const std::string& display) {
-    Display* d = XOpenDisplay(display.c_str());
-    if (!d) return false;
-    Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False), delete_window = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    Window w = find_closable_window(d, DefaultRootWindow(d), delete_window);
-    if (w) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = protocols;
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = long(delete_window);
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(d, w, False, NoEventMask, &e);
-        XFlush(d);
-    }
-    XCloseDisplay(d);
-    return w != 0;
 }
 
 struct QuitWindow : ::testing::Test {
