@@ -84,6 +84,55 @@ TEST_F(Core, WhichReadsLatchTheDacs) {
         {"SET 0,(HL): not the byte written", 0x1000, {0xCB, 0xC6}, hl(0x6100), {{2, 0x6100}}},
         {"BIT 0,(HL)", 0x1000, {0xCB, 0x46}, hl(0x6300), {{4, 0x6300}}},
         {"BIT 5,(HL) latches nothing", 0x1000, {0xCB, 0x6E}, hl(0x6300), {}},
+        // ED: operands and data latch; the returns, RRD/RLD, CPI/CPD and
+        // OUTI read plainly.
+        {"the ED prefix's second byte latches", 0x60FF, {0xED, 0x00}, none, {{2, 0x6100}}},
+        {"LD BC,(nn): operand and data", 0x60FE, {0xED, 0x4B, 0xFF, 0x61}, none,
+         {{1, 0x60FF}, {2, 0x61FF}, {3, 0x6200}}},
+        {"LD (nn),DE writes nothing into a channel", 0x1000, {0xED, 0x53, 0x00, 0x60}, none, {}},
+        {"RETN", 0x1000, {0xED, 0x45}, sp(0x6300), {}},
+        {"RETI", 0x1000, {0xED, 0x4D}, sp(0x6300), {}},
+        {"RRD", 0x1000, {0xED, 0x67}, hl(0x6000), {}},
+        {"RLD", 0x1000, {0xED, 0x6F}, hl(0x6000), {}},
+        {"LDI: the byte moved", 0x1000, {0xED, 0xA0}, [] { gs_cpu.hl = 0x6100; gs_cpu.de = 0x6200; },
+         {{2, 0x6100}}},
+        {"LDDR", 0x1000, {0xED, 0xB8}, [] { gs_cpu.hl = 0x6300; gs_cpu.de = 0x5000; gs_cpu.bc = 5; },
+         {{4, 0x6300}}},
+        {"CPI reads plainly", 0x1000, {0xED, 0xA1}, hl(0x6000), {}},
+        {"CPD reads plainly", 0x1000, {0xED, 0xA9}, hl(0x6000), {}},
+        {"CPIR", 0x1000, {0xED, 0xB1}, hl(0x6000), {{1, 0x6000}}},
+        {"INI writes nothing into a channel", 0x1000, {0xED, 0xA2}, [] { gs_cpu.hl = 0x6000; gs_cpu.bc = 0x020C; },
+         {}},
+        {"OUTI reads plainly", 0x1000, {0xED, 0xA3}, [] { gs_cpu.hl = 0x6000; gs_cpu.bc = 0x020C; }, {}},
+        {"OUTD", 0x1000, {0xED, 0xAB}, [] { gs_cpu.hl = 0x6000; gs_cpu.bc = 0x020C; }, {{1, 0x6000}}},
+        {"OTIR", 0x1000, {0xED, 0xB3}, [] { gs_cpu.hl = 0x6100; gs_cpu.bc = 0x020C; }, {{2, 0x6100}}},
+        {"OTDR", 0x1000, {0xED, 0xBB}, [] { gs_cpu.hl = 0x6200; gs_cpu.bc = 0x020C; }, {{3, 0x6200}}},
+        // DD and FD: all latch but n of LD IYh,n, d of LD (IY+d),E and the
+        // d and op of the indexed bit prefixes.
+        {"LD IXh,n", 0x60FE, {0xDD, 0x26, 0x00}, none, {{1, 0x60FF}, {2, 0x6100}}},
+        {"LD IYh,n: n read plainly", 0x60FE, {0xFD, 0x26, 0x00}, none, {{1, 0x60FF}}},
+        {"LD IYl,n", 0x60FE, {0xFD, 0x2E, 0x00}, none, {{1, 0x60FF}, {2, 0x6100}}},
+        {"LD (IX+d),E", 0x60FE, {0xDD, 0x73, 0x00}, [] { gs_cpu.ix = 0x5000; }, {{1, 0x60FF}, {2, 0x6100}}},
+        {"LD (IY+d),E: d read plainly", 0x60FE, {0xFD, 0x73, 0x00}, [] { gs_cpu.iy = 0x5000; }, {{1, 0x60FF}}},
+        {"LD (IY+d),D", 0x60FE, {0xFD, 0x72, 0x00}, [] { gs_cpu.iy = 0x5000; }, {{1, 0x60FF}, {2, 0x6100}}},
+        {"LD (IX+d),n: n, then d", 0x60FE, {0xDD, 0x36, 0x00, 0x00}, [] { gs_cpu.ix = 0x5000; },
+         {{1, 0x60FF}, {2, 0x6100}}},
+        {"LD B,(IY+d)", 0x1000, {0xFD, 0x46, 0x01}, [] { gs_cpu.iy = 0x61FF; }, {{3, 0x6200}}},
+        {"ADD A,(IX+d)", 0x1000, {0xDD, 0x86, 0xFF}, [] { gs_cpu.ix = 0x6001; }, {{1, 0x6000}}},
+        {"INC (IX+d): the byte before the change", 0x1000, {0xDD, 0x34, 0x00}, [] { gs_cpu.ix = 0x6300; },
+         {{4, 0x6300}}},
+        {"LD (IX+d),A", 0x1000, {0xDD, 0x77, 0x00}, [] { gs_cpu.ix = 0x6000; }, {}},
+        {"LD IX,(nn)", 0x1000, {0xDD, 0x2A, 0xFF, 0x62}, none, {{3, 0x62FF}, {4, 0x6300}}},
+        {"POP IY", 0x1000, {0xFD, 0xE1}, sp(0x6200), {{3, 0x6201}}},
+        {"EX (SP),IX", 0x1000, {0xDD, 0xE3}, sp(0x6000), {{1, 0x6001}}},
+        {"PUSH IX into a DAC block", 0x1000, {0xDD, 0xE5}, sp(0x6102), {}},
+        {"DD CB: d and op read plainly", 0x60FD, {0xDD, 0xCB, 0x10, 0x06}, [] { gs_cpu.ix = 0x5000; },
+         {{1, 0x60FE}}},
+        {"RLC (IX+d): the operand as read", 0x1000, {0xDD, 0xCB, 0x00, 0x06}, [] { gs_cpu.ix = 0x6300; },
+         {{4, 0x6300}}},
+        {"SET 0,(IY+d),B: not the byte written", 0x1000, {0xFD, 0xCB, 0x00, 0xC0}, [] { gs_cpu.iy = 0x6100; },
+         {{2, 0x6100}}},
+        {"BIT 5,(IY+d) latches", 0x1000, {0xFD, 0xCB, 0x00, 0x6E}, [] { gs_cpu.iy = 0x6200; }, {{3, 0x6200}}},
     };
     for (const LatchCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,6 +309,53 @@ TEST_F(Core, AddressesWrapAtSixtyFourK) {
              EXPECT_EQ(gs_cpu.hl, 0x1122u);
              EXPECT_EQ(gs_cpu.sp, 0x0004u);
          }},
+        {"(IX+d) with IX = 0xFFFF and d = 1",
+         [this] {
+             gs_poke(0x0000, {0x77});
+             gs_cpu.ix = 0xFFFF;
+             run(0x1000, {0xDD, 0x7E, 0x01});
+         },
+         [] { EXPECT_EQ(gs_a(), 0x77); }},
+        {"(IY+d) with IY = 0 and d = -1",
+         [this] {
+             gs_cpu.iy = 0x0000;
+             gs_set_af(0x66, 0);
+             run(0x1000, {0xFD, 0x77, 0xFF});
+         },
+         [] { EXPECT_EQ(gs_read_byte(0xFFFF), 0x66); }},
+        {"FD CB with IY = 0xFFF0 and d = 0x20",
+         [this] {
+             gs_poke(0x0010, {0x01});
+             gs_cpu.iy = 0xFFF0;
+             run(0x1000, {0xFD, 0xCB, 0x20, 0x06});
+         },
+         [] {
+             EXPECT_EQ(gs_read_byte(0x0010), 0x02);
+             EXPECT_EQ(gs_cpu.pc, 0x1004u);
+         }},
+        {"FD CB with IY = 0x0010 and d = -128",
+         [this] {
+             gs_poke(0xFF90, {0x80});
+             gs_cpu.iy = 0x0010;
+             run(0x1000, {0xFD, 0xCB, 0x80, 0xFE});
+         },
+         [] { EXPECT_EQ(gs_read_byte(0xFF90), 0x80); }},
+        {"DD CB at pc 0xFFFE: d and op from 0x0000",
+         [this] {
+             gs_poke(0x0000, {0x03, 0xC6});  // SET 0,(IX+3)
+             gs_cpu.ix = 0x5000;
+             run(0xFFFE, {0xDD, 0xCB});
+         },
+         [] {
+             EXPECT_EQ(gs_read_byte(0x5003), 0x01);
+             EXPECT_EQ(gs_cpu.pc, 0x0002u);
+         }},
+        {"LD SP,IX with an upper half",
+         [this] {
+             gs_cpu.ix = 0x12345;
+             run(0x1000, {0xDD, 0xF9});
+         },
+         [] { EXPECT_EQ(gs_cpu.sp, 0x2345u); }},
         {"INC HL with an upper half",
          [this] {
              gs_cpu.hl = 0x1FFFF;
@@ -478,6 +574,231 @@ TEST_F(Core, ReadModifyWriteOnRomChangesOnlyTheFlags) {
     gs_step();
     EXPECT_EQ(gs_f() & ~FLAG_C, FLAG_S) << "INC of the ROM's 0x80";
     EXPECT_EQ(gs_read_byte(0x0200), 0x80);
+    // The indexed forms alike; the register copy gets the result.
+    gs_cpu.ix = 0x0100;
+    gs_cpu.iy = 0x0300;
+    gs_rom_poke(0x1005, {0xFD, 0xCB, 0x00, 0xC0, 0xDD, 0x36, 0x00, 0x55});  // SET 0,(IY+0),B; LD (IX+0),n
+    gs_rom_poke(0x0300, {0x80});
+    gs_step();
+    EXPECT_EQ(gs_b(), 0x81);
+    EXPECT_EQ(gs_read_byte(0x0300), 0x80);
+    gs_step();
+    EXPECT_EQ(gs_read_byte(0x0100), 0x00);
+    EXPECT_EQ(gs_cpu.pc, 0x100Du);
+}
+
+// The ED values where the card's rules differ from the chip's, which the
+// differential test leaves out of its comparison.
+TEST_F(Core, BlockInstructionFlagsByTheCardsRules) {
+    struct FlagCase {
+        const char* what;
+        std::vector<uint8_t> code;
+        std::function<void()> setup;
+        uint8_t f_mask, f;
+    };
+    auto move = [](uint8_t a, uint8_t v) {
+        return [a, v] {
+            gs_set_af(a, 0);
+            gs_write_byte(0x5000, v);
+            gs_cpu.hl = 0x5000, gs_cpu.de = 0x5800, gs_cpu.bc = 5;
+        };
+    };
+    auto compare = [](uint16_t hl) {
+        return [hl] {
+            gs_set_af(0x0A, 0);
+            gs_write_byte(hl, 0x01);
+            gs_cpu.hl = hl, gs_cpu.bc = 1;
+        };
+    };
+    const FlagCase cases[] = {
+        {"LDI: flags 5 and 3 from bits 5 and 3 of v + A", {0xED, 0xA0}, move(0x20, 0x08), 0x28, 0x28},
+        {"LDI: both clear", {0xED, 0xA0}, move(0x00, 0x00), 0x28, 0x00},
+        {"LDI: flag 5 is not bit 1", {0xED, 0xA0}, move(0x00, 0x02), 0x28, 0x00},
+        {"LDIR repeating: P/V stays 0", {0xED, 0xB0}, move(0x00, 0x00), FLAG_PV, 0},
+        {"CPI: 5 and 3 from A - v - H, H = 0x00", {0xED, 0xA1}, compare(0x0010), 0xFF, 0x2A},
+        {"CPI: H = 0x01", {0xED, 0xA1}, compare(0x0110), 0xFF, 0x0A},
+        {"INI from C = 0xFF: H and C set whatever the byte", {0xED, 0xA2},
+         [] { gs_cpu.bc = 0x05FF, gs_cpu.hl = 0x5000; }, FLAG_H | FLAG_C, FLAG_H | FLAG_C},
+        {"IND from C = 0 (the idle bus 0x40): H and C clear", {0xED, 0xAA},
+         [] { gs_cpu.bc = 0x0500, gs_cpu.hl = 0x5000; }, FLAG_H | FLAG_C, 0},
+        {"OUTD of 0x00 to C = 0: k = -1 sets H and C", {0xED, 0xAB},
+         [] { gs_cpu.bc = 0x050C, gs_cpu.hl = 0x5000, gs_write_byte(0x5000, 0x00), gs_cpu.bc = 0x0500; },
+         FLAG_H | FLAG_C, FLAG_H | FLAG_C},
+        {"INI to B = 0 sets Z", {0xED, 0xA2}, [] { gs_cpu.bc = 0x010C, gs_cpu.hl = 0x5000; }, FLAG_Z, FLAG_Z},
+        {"OUTI to B = 0 sets Z", {0xED, 0xA3}, [] { gs_cpu.bc = 0x010C, gs_cpu.hl = 0x5000; }, FLAG_Z, FLAG_Z},
+    };
+    for (const FlagCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        gs_cpu = Z80Registers{};
+        gs_cpu.sp = 0x4F00;
+        gs_ports = GsPorts{};
+        c.setup();
+        run(0x1000, c.code);
+        EXPECT_EQ(gs_f() & c.f_mask, c.f);
+    }
+}
+
+TEST_F(Core, LdRThenLdARKeepsBitSevenAndCountsItsOwnCycles) {
+    gs_set_af(0xFF, 0);
+    gs_m1_count = 37;
+    run(0x1000, {0xED, 0x4F});
+    EXPECT_EQ(gs_current_r(), 0xFF) << "R reads back A at once";
+    EXPECT_EQ(gs_m1_count, 0u);
+    run(0x1002, {0xED, 0x5F});
+    EXPECT_EQ(gs_a(), 0x81);
+    EXPECT_EQ(gs_cpu.r, 0x81u);
+    EXPECT_EQ(gs_m1_count, 0u);
+}
+
+TEST_F(Core, RetnAndRetiCopyIff2AndWrapTheStack) {
+    for (uint8_t second : {uint8_t(0x45), uint8_t(0x4D)}) {
+        for (uint8_t iff2 : {uint8_t(0), uint8_t(1)}) {
+            SCOPED_TRACE(std::to_string(second) + " IFF2 " + std::to_string(iff2));
+            gs_poke(0xFFFF, {0x34});
+            gs_poke(0x0000, {0x12});
+            gs_cpu.sp = 0xFFFF;
+            gs_cpu.iff1 = uint8_t(1 - iff2);
+            gs_cpu.iff2 = iff2;
+            run(0x1000, {0xED, second});
+            EXPECT_EQ(gs_cpu.pc, 0x1234u);
+            EXPECT_EQ(gs_cpu.sp, 0x0001u);
+            EXPECT_EQ(gs_cpu.iff1, iff2);
+        }
+    }
+}
+
+// One execution per step: the counts of steps and T-states of whole runs.
+TEST_F(Core, RepeatingBlockInstructionsRunOneTurnAStep) {
+    struct Run {
+        uint32_t steps = 0, tstates = 0;
+    };
+    auto until_done = [](uint16_t pc) {
+        Run r;
+        gs_cpu.pc = pc;
+        do {
+            gs_cpu.tstates = 0;
+            gs_step();
+            r.steps++;
+            r.tstates += uint32_t(gs_cpu.tstates);
+        } while (gs_cpu.pc == pc && r.steps < 70000);
+        return r;
+    };
+    // LDIR onto itself with BC = 0: all 64 KB, the code included, unchanged.
+    gs_poke(0x1000, {0xED, 0xB0});
+    gs_cpu.hl = gs_cpu.de = 0x2000;
+    gs_cpu.bc = 0;
+    Run ldir = until_done(0x1000);
+    EXPECT_EQ(ldir.steps, 65536u);
+    EXPECT_EQ(ldir.tstates, 65535u * 21 + 16);
+    EXPECT_EQ(gs_cpu.bc, 0u);
+    EXPECT_EQ(gs_cpu.hl, 0x2000u);
+    EXPECT_EQ(gs_f() & FLAG_PV, 0);
+
+    gs_cpu.bc = 1;
+    EXPECT_EQ(until_done(0x1000).steps, 1u);
+    EXPECT_EQ(gs_cpu.pc, 0x1002u);
+
+    // INIR with B = 0: 256 turns, Z at the end.
+    gs_poke(0x1000, {0xED, 0xB2});
+    gs_cpu.bc = 0x000C;
+    gs_cpu.hl = 0x5000;
+    EXPECT_EQ(until_done(0x1000).steps, 256u);
+    EXPECT_EQ(gs_f() & FLAG_Z, FLAG_Z);
+    EXPECT_EQ(gs_cpu.hl, 0x5100u);
+
+    // CPIR stops at the first equal byte: Z, P/V while BC is not 0, and the
+    // flags CPI gives on the same values.
+    gs_poke(0x5000, {0x11, 0x22, 0x33, 0x44});
+    gs_poke(0x1000, {0xED, 0xB1});
+    gs_set_af(0x33, 0);
+    gs_cpu.hl = 0x5000;
+    gs_cpu.bc = 10;
+    Run cpir = until_done(0x1000);
+    EXPECT_EQ(cpir.steps, 3u);
+    EXPECT_EQ(cpir.tstates, 21u + 21 + 16);
+    EXPECT_EQ(gs_cpu.hl, 0x5003u);
+    EXPECT_EQ(gs_cpu.bc, 7u);
+    uint8_t cpir_f = gs_f();
+    EXPECT_EQ(cpir_f & (FLAG_Z | FLAG_PV), FLAG_Z | FLAG_PV);
+    gs_set_af(0x33, 0);
+    gs_cpu.hl = 0x5002;
+    gs_cpu.bc = 8;
+    run(0x1000, {0xED, 0xA1});
+    EXPECT_EQ(gs_f(), cpir_f);
+}
+
+TEST_F(Core, RepeatingBlockInstructionResumesAfterAnInterrupt) {
+    gs_poke(0x0038, {0xFB, 0xED, 0x4D});  // EI; RETI
+    gs_poke(0x1000, {0xED, 0xB0, 0x00});
+    gs_cpu.hl = 0x2000, gs_cpu.de = 0x3000, gs_cpu.bc = 40;
+    gs_cpu.im = 1;
+    gs_cpu.iff1 = gs_cpu.iff2 = 1;
+    gs_cpu.pc = 0x1000;
+    gs_cpu.tstates = 300;
+    for (uint32_t k = 0; k < 40; ++k) gs_write_byte(0x2000 + k, uint8_t(k + 1));
+    bool interrupted = false;
+    for (int n = 0; n < 200 && gs_cpu.pc != 0x1002; ++n) {
+        gs_step();
+        if (gs_cpu.pc == 0x0039) {
+            interrupted = true;
+            EXPECT_EQ(gs_read_word(gs_cpu.sp), 0x1000) << "the ED byte is the return address";
+        }
+    }
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(gs_cpu.bc, 0u);
+    for (uint32_t k = 0; k < 40; ++k) EXPECT_EQ(gs_read_byte(0x3000 + k), k + 1) << k;
+}
+
+// A prefix without an index form is an instruction of its own: the period
+// boundary can fall between it and the code after it.
+TEST_F(Core, InterruptCanFallBetweenALonePrefixAndItsCode) {
+    gs_poke(0x0038, {0x00});
+    gs_poke(0x1000, {0xDD, 0xDD, 0x21, 0x34, 0x12});
+    gs_cpu.im = 1;
+    gs_cpu.iff1 = gs_cpu.iff2 = 1;
+    gs_cpu.pc = 0x1000;
+    gs_cpu.tstates = 316;
+    gs_step();
+    EXPECT_EQ(gs_cpu.pc, 0x1001u);
+    EXPECT_EQ(gs_cpu.tstates, 320);
+    gs_step();
+    EXPECT_EQ(gs_read_word(gs_cpu.sp), 0x1001) << "accepted after the lone prefix";
+    gs_cpu.pc = 0x1001;
+    gs_step();
+    EXPECT_EQ(gs_cpu.ix, 0x1234u);
+    EXPECT_EQ(gs_cpu.pc, 0x1005u);
+}
+
+// IN A,(C) and OUT (C),A go through the fast tables (by C AND 15), the
+// other registers through the switch form (IN decodes C exactly).
+TEST_F(Core, PortInstructionsThroughCUseTheirDecoder) {
+    gs_ports.gs_command = 0x5A;
+    gs_cpu.bc = 0x0011;  // port 1 by its low nibble, nothing exactly
+    run(0x1000, {0xED, 0x78});
+    EXPECT_EQ(gs_a(), 0x5A);
+    run(0x1002, {0xED, 0x40});
+    EXPECT_EQ(gs_b(), GS_IDLE_BUS);
+    gs_cpu.bc = 0x0001;
+    run(0x1004, {0xED, 0x50});
+    EXPECT_EQ(gs_cpu.de >> 8, 0x5Au);
+    // IN A,(C) from port 12-15 leaves A, the flags come from it.
+    gs_set_af(0x00, 0);
+    gs_cpu.bc = 0x001C;
+    run(0x1006, {0xED, 0x78});
+    EXPECT_EQ(gs_a(), 0x00);
+    EXPECT_EQ(gs_f(), FLAG_Z | FLAG_PV);
+    // The page register through OUT (C),r with C = 0x10 and through OUT (C),0.
+    reset_gs();
+    gs_poke(0x5000, {0xED, 0x51, 0xED, 0x71});
+    gs_cpu.pc = 0x5000;
+    gs_cpu.bc = 0x0010;
+    gs_cpu.de = 0x0200;
+    gs_step();
+    EXPECT_EQ(gs_ports.gs_page, 2);
+    EXPECT_EQ(gs_read_windows[2], 4 * GS_PAGE_BYTES);
+    gs_step();
+    EXPECT_EQ(gs_ports.gs_page, 0);
+    EXPECT_EQ(gs_read_windows[2], 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "cpu/flags.h"
 #include "frontend/config.h"
 #include "frontend/settings.h"
+#include "gs/flat_ram.h"
 #include "sound/gs/gs.h"
 #include "sound/gs/gs_timebase.h"
 
@@ -31,14 +32,6 @@ inline uint8_t gs_b() { return uint8_t(gs_cpu.bc >> 8); }
 // The byte a 16 KB page holds at an offset.
 inline uint8_t& gs_page_byte(uint32_t page, uint32_t offset) { return gs_memory[page * GS_PAGE_BYTES + offset]; }
 
-// All four windows RAM (16 KB pages 4-7, read and write), so the 64 KB
-// behave as flat memory.
-inline void map_flat_gs_ram() {
-    for (uint32_t w = 0; w < 4; ++w) {
-        gs_map_read_window(w, 4 + w);
-        gs_map_write_window(w, 4 + w);
-    }
-}
 // Writes through the write windows (into the sink where a window is ROM).
 inline void gs_poke(uint32_t address, const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) gs_write_byte(address++, b);

@@ -34,6 +34,18 @@ protected:
         start_model(keyword);
         if (keyword == "48K" || keyword == "128K") std::memcpy(gs_memory, image.data(), image.size());
     }
+    // A Spectrum program at 0x8000, run with interrupts off for `frames`
+    // frames; it writes 0x55 to 0x90FF when it has finished.
+    void run_host_program(const std::string& name, int frames) {
+        std::vector<uint8_t> program = read_file_bytes(fixture_file("gs/" + name + ".bin"));
+        ASSERT_FALSE(program.empty());
+        for (size_t i = 0; i < program.size(); ++i) write_byte(uint16_t(0x8000 + i), program[i]);
+        cpu.pc = 0x8000;
+        cpu.sp = 0x7FF0;
+        cpu.iff1 = cpu.iff2 = 0;
+        run_frames(frames);
+        ASSERT_EQ(read_byte(0x90FF), 0x55) << "the program did not finish";
+    }
     // The stand-in's own count of interrupts it served.
     static uint32_t served_interrupts() {
         return uint32_t(gs_read_word(0x4000)) | uint32_t(gs_read_word(0x4002)) << 16;
@@ -83,16 +95,38 @@ TEST_F(CardMachine, FrameEndRunsNothingAfterASurplusAndStartsAfresh) {
 
 TEST_F(CardMachine, EchoThroughTheHostPortsFromASpectrumProgram) {
     start("PENT", "echo");
-    std::vector<uint8_t> program = read_file_bytes(fixture_file("gs/echo_host.bin"));
-    ASSERT_FALSE(program.empty());
-    for (size_t i = 0; i < program.size(); ++i) write_byte(uint16_t(0x8000 + i), program[i]);
-    cpu.pc = 0x8000;
-    cpu.sp = 0x7FF0;
-    cpu.iff1 = cpu.iff2 = 0;
-    run_frames(5);
-    ASSERT_EQ(read_byte(0x90FF), 0x55) << "the program did not finish";
+    ASSERT_NO_FATAL_FAILURE(run_host_program("echo_host", 5));
     const uint8_t want[] = {0x11, 0x80, 0x01, 0x00, 0x00, 0x7E};  // data + command, then #BB
     for (size_t k = 0; k < sizeof want; ++k) EXPECT_EQ(read_byte(uint16_t(0x9000 + k)), want[k]) << k;
+}
+
+// A card ROM built on the block instructions, IX, IY, the indexed bit
+// operations, I/O through C and IM 2 serves an upload and a transform.
+TEST_F(CardMachine, BlockProtocolThroughTheHostPorts) {
+    start("PENT", "blocks");
+    ASSERT_NO_FATAL_FAILURE(run_host_program("blocks_host", 10));
+
+    // What the card should have answered, from the table the program sent.
+    const uint8_t key = 0x5A;
+    const uint32_t n = 40;
+    std::vector<uint8_t> want;
+    uint32_t bit7s = 0, sum = 0, position = 0xFF;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint8_t t = read_byte(uint16_t(0x8100 + i));
+        uint8_t v = uint8_t(t ^ key);
+        uint8_t r = uint8_t(v << 1 | v >> 7);
+        want.push_back(r);
+        bit7s += r >> 7;
+        sum += r;
+        if (t == key && position == 0xFF) position = i + 1;
+    }
+    ASSERT_NE(position, 0xFFu) << "the table holds the key";
+    for (uint8_t b : {uint8_t(bit7s), uint8_t(position), uint8_t(sum), uint8_t(sum >> 8), uint8_t(0x03)})
+        want.push_back(b);
+    for (size_t k = 0; k < want.size(); ++k)
+        EXPECT_EQ(read_byte(uint16_t(0x9000 + k)), want[k]) << "answer byte " << k;
+    EXPECT_GT(gs_read_word(0x4000), 100) << "the card took its interrupts in IM 2";
+    EXPECT_EQ(gs_cpu.im, 2);
 }
 
 TEST_F(CardMachine, MachineResetResetsTheCardWhenAsked) {

@@ -1,6 +1,9 @@
 // The card's output: the mix at each period boundary, the ring and its
 // resampling, the frame-end copy.
+#include <array>
+
 #include "gs_fixture.h"
+#include "support/test_support.h"
 #include "machine/devices.h"
 #include "machine/machine_state.h"
 
@@ -136,6 +139,64 @@ TEST_F(Run, ThresholdFollowsTheFrameLengthAtNormalSpeed) {
             samples += (gs_ring_write + gs_ring_end - before) % gs_ring_end;
         }
         EXPECT_EQ(samples, 100u * 882) << "no sample gained or lost";
+    }
+}
+
+// The catch-up runs its instructions in one-compare runs; it must stop at
+// exactly the instruction a gs_step loop on the budget stops at, with the
+// same interrupts, on ROMs that halt, take interrupts in IM 1 and IM 2 and
+// repeat block instructions, for charges of every size.
+TEST_F(Run, CatchUpStopsWhereTheStepLoopStops) {
+    struct Card {
+        Z80Registers cpu;
+        int32_t budget;
+        uint32_t m1, interrupts;
+        std::array<uint8_t, 4> dac;
+        uint64_t ram;  // a hash of the RAM the ROMs use: pages 3, 4 and 5
+    };
+    auto snapshot = [] {
+        uint64_t hash = 14695981039346656037ull;
+        for (uint32_t a = 3 * GS_PAGE_BYTES; a < 6 * GS_PAGE_BYTES; a += 8) {
+            uint64_t word;
+            std::memcpy(&word, gs_memory + a, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        return Card{gs_cpu, gs_budget, gs_m1_count, gs_int_count, {gs_dac[0], gs_dac[1], gs_dac[2], gs_dac[3]}, hash};
+    };
+    for (const char* rom : {"busy", "blocks", "square"}) {
+        SCOPED_TRACE(rom);
+        std::vector<uint8_t> image = read_file_bytes(fixture_file(std::string("gs/") + rom + ".bin"));
+        ASSERT_EQ(image.size(), 0x8000u);
+        std::vector<Card> stepped, caught_up;
+        for (bool fast : {false, true}) {
+            std::memset(gs_memory, 0, sizeof gs_memory);
+            std::memcpy(gs_memory, image.data(), image.size());
+            init_gs_board();
+            gs_budget = 0;
+            std::vector<Card>& states = fast ? caught_up : stepped;
+            uint32_t seed = 7;
+            for (int k = 0; k < 3000; ++k) {
+                seed = seed * 1103515245 + 12345;
+                // From a part of one instruction to several interrupt periods.
+                uint32_t charge = (seed >> 8) % (k % 3 == 0 ? 400000 : 20000);
+                charge_gs_budget(int32_t(charge));
+                if (fast) gs_catch_up();
+                else
+                    while (gs_budget <= 0) gs_step();
+                states.push_back(snapshot());
+            }
+        }
+        ASSERT_EQ(stepped.size(), caught_up.size());
+        for (size_t k = 0; k < stepped.size(); ++k) {
+            const Card &a = stepped[k], &b = caught_up[k];
+            ASSERT_EQ(std::memcmp(&a.cpu, &b.cpu, sizeof a.cpu), 0) << "registers after catch-up " << k;
+            ASSERT_EQ(a.budget, b.budget) << k;
+            ASSERT_EQ(a.m1, b.m1) << k;
+            ASSERT_EQ(a.interrupts, b.interrupts) << k;
+            ASSERT_EQ(a.dac, b.dac) << k;
+            ASSERT_EQ(a.ram, b.ram) << "memory after catch-up " << k;
+        }
+        EXPECT_GT(stepped.back().interrupts, 1000u) << "the ROM ran through many periods";
     }
 }
 

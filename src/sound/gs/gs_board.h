@@ -33,7 +33,14 @@ inline uint32_t gs_dac_channel(uint32_t address) {
 // Plain reads: the monitor's, the disassembler's and the handlers' that
 // latch nothing.
 inline uint8_t gs_read_byte(uint32_t address) { return gs_memory[gs_read_offset(address)]; }
+// A word whose bytes share a window is one lookup; at a window's last byte
+// each byte goes through its own window.
+inline bool gs_word_in_one_window(uint32_t address) { return (address & 0x3FFF) != 0x3FFF; }
 inline uint16_t gs_read_word(uint32_t address) {
+    if (gs_word_in_one_window(address)) {
+        const uint8_t* p = gs_memory + gs_read_offset(address);
+        return uint16_t(p[0] | p[1] << 8);
+    }
     return uint16_t(gs_read_byte(address) | gs_read_byte(address + 1) << 8);
 }
 inline uint8_t gs_load_byte(uint32_t address) { return gs_read_byte(address); }
@@ -44,15 +51,23 @@ inline uint8_t gs_load_byte_dac(uint32_t address) {
     if ((address & 0xE000) == 0x6000) gs_dac[(address >> 8) & 3] = v;
     return v;
 }
+// Words from 0x5FFF to 0x7FFF touch a DAC block and latch byte by byte.
 inline uint16_t gs_load_word_dac(uint32_t address) {
+    if (((address - 0x5FFF) & 0xFFFF) > 0x2000) return gs_read_word(address);
     uint32_t low = gs_load_byte_dac(address);
     return uint16_t(low | gs_load_byte_dac(address + 1) << 8);
 }
 // Writes never latch; a ROM or absent window sends them to the sink.
 inline void gs_write_byte(uint32_t address, uint8_t value) { gs_memory[gs_write_offset(address)] = value; }
 inline void gs_store_byte(uint32_t address, uint8_t value) { gs_write_byte(address, value); }
-// Each byte through its own window, so a word across a window end splits.
+// Each byte through its own window when the word crosses a window end.
 inline void gs_store_word(uint32_t address, uint16_t value) {
+    if (gs_word_in_one_window(address)) {
+        uint8_t* p = gs_memory + gs_write_offset(address);
+        p[0] = uint8_t(value);
+        p[1] = uint8_t(value >> 8);
+        return;
+    }
     gs_write_byte(address, uint8_t(value));
     gs_write_byte(address + 1, uint8_t(value >> 8));
 }

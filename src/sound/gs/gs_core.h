@@ -4,6 +4,7 @@
 // last interrupt period boundary), 420 budget units per T-state and the M1
 // count. No MEMPTR, no EI delay, no contention.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -39,9 +40,22 @@ inline void gs_step() {
 // at the frame end. Catching up runs exactly the instructions the
 // interleave would have run by then, so nothing observable changes. While a
 // card breakpoint is set the loops interleave instruction by instruction.
+//
+// It runs gs_step's instructions with one compare each: every instruction
+// credits the budget 420 units a T-state and nothing else changes it while
+// the card runs, so the T-state at which the budget turns positive is known
+// at the start of a run, and the run goes on until that or the period
+// boundary, whichever comes first.
 extern uint8_t gs_exact_interleave;
 inline void gs_catch_up() {
-    while (gs_budget <= 0) gs_step();
+    while (gs_budget <= 0) {
+        gs_step();
+        uint32_t t = uint32_t(gs_cpu.tstates);
+        if (t >= gs_int_period || gs_budget > 0) continue;
+        uint64_t left = uint64_t(-int64_t(gs_budget)) / uint32_t(GS_TSTATE_UNITS);
+        uint32_t end = uint32_t(std::min<uint64_t>(gs_int_period, t + left + 1));
+        while (uint32_t(gs_cpu.tstates) < end) gs_opcode_table[gs_memory[gs_read_offset(gs_cpu.pc)]]();
+    }
 }
 // Sets gs_exact_interleave from the card's breakpoint map; after anything
 // that may have changed it.

@@ -106,6 +106,40 @@ inline void alu(uint32_t v) {
     } else reg_f() = cp_flags[i];
 }
 
+// ADD HL,rr / ADD IX,rr / ADD IY,rr: S, Z and P/V kept, H and C the carries
+// out of bits 11 and 15, flags 5 and 3 from the result's high byte.
+inline uint32_t add_word(uint32_t a, uint32_t v) {
+    uint32_t sum = a + v;
+    reg_f() = uint8_t((reg_f() & 0xC4) | (((a & 0x0FFF) + (v & 0x0FFF)) > 0x0FFF ? FLAG_H : 0) | (sum >> 16) |
+                      ((sum >> 8) & 0x28));
+    return sum & 0xFFFF;
+}
+
+// The stack: words written through the store routine, which splits a word
+// across a window end; pops read with the latch.
+inline void push(uint32_t value) {
+    gs_cpu.sp = (gs_cpu.sp - 2) & 0xFFFF;
+    gs_store_word(gs_cpu.sp, uint16_t(value));
+}
+inline uint32_t pop_latching() {
+    uint32_t v = gs_load_word_dac(gs_cpu.sp);
+    gs_cpu.sp = (gs_cpu.sp + 2) & 0xFFFF;
+    return v;
+}
+
+// LD (nn),rr and LD rr,(nn) of the ED and index sets: nn after the two
+// prefix bytes, all reads latching.
+template <int P>
+inline void exec_ld_at_nn_rr() {
+    gs_store_word(operand_word(2), uint16_t(pair<P>()));
+    finish<20, 4, 2>();
+}
+template <int P>
+inline void exec_ld_rr_at_nn() {
+    r16<P>() = gs_load_word_dac(operand_word(2));
+    finish<20, 4, 2>();
+}
+
 // Condition codes in opcode order: NZ Z NC C PO PE P M.
 template <int CC>
 inline bool condition() {

@@ -147,11 +147,7 @@ void exec_alu_n() {
 }
 template <int Q>
 void exec_add_hl_rr() {
-    uint32_t hl = pair<PHL>(), v = pair<Q>();
-    uint32_t sum = hl + v;
-    reg_f() = uint8_t((reg_f() & 0xC4) | (((hl & 0x0FFF) + (v & 0x0FFF)) > 0x0FFF ? FLAG_H : 0) | (sum >> 16) |
-                      ((sum >> 8) & 0x28));
-    gs_cpu.hl = sum & 0xFFFF;
+    gs_cpu.hl = add_word(pair<PHL>(), pair<Q>());
     finish<11, 1, 1>();
 }
 void exec_rlca() {
@@ -219,10 +215,6 @@ void exec_jp_cc() {
     else finish<10, 3, 1>();
 }
 void exec_jp_hl() { finish_at<4, 1>(gs_cpu.hl); }
-inline void push(uint32_t value) {
-    gs_cpu.sp = (gs_cpu.sp - 2) & 0xFFFF;
-    gs_store_word(gs_cpu.sp, uint16_t(value));
-}
 // The return address is written before the target is read.
 void exec_call() {
     push(gs_cpu.pc + 3);
@@ -232,11 +224,6 @@ template <int CC>
 void exec_call_cc() {
     if (condition<CC>()) exec_call();
     else finish<10, 3, 1>();
-}
-inline uint32_t pop_latching() {
-    uint32_t v = gs_load_word_dac(gs_cpu.sp);
-    gs_cpu.sp = (gs_cpu.sp + 2) & 0xFFFF;
-    return v;
 }
 void exec_ret() { finish_at<10, 1>(pop_latching()); }
 template <int CC>
