@@ -47,14 +47,74 @@ void write_whole_file(const std::string& path, const std::vector<uint8_t>& data)
     close_file(file);
 }
 
-uint8_t get_a() { return uint8_t(cpu.af); }
-uint8_t get_f() { return uint8_t(cpu.af >> 8); }
-uint8_t get_a_alt() { return uint8_t(cpu.af >> 16); }
-uint8_t get_f_alt() { return uint8_t(cpu.af >> 24); }
-void set_a(uint8_t v) { cpu.af = (cpu.af & 0xFFFFFF00u) | v; }
-void set_f(uint8_t v) { cpu.af = (cpu.af & 0xFFFF00FFu) | (uint32_t(v) << 8); }
-void set_a_alt(uint8_t v) { cpu.af = (cpu.af & 0xFF00FFFFu) | (uint32_t(v) << 16); }
-void set_f_alt(uint8_t v) { cpu.af = (cpu.af & 0x00FFFFFFu) | (uint32_t(v) << 24); }
+namespace {
+
+// The slot a field lies in and the shift of its byte; pairs fill the slot.
+struct FieldPlace {
+    uint32_t* slot;
+    uint32_t shift;
+};
+
+FieldPlace place_of(Reg reg) {
+    switch (reg) {
+    case Reg::A: return {&cpu.af, 0};
+    case Reg::F: return {&cpu.af, 8};
+    case Reg::A_ALT: return {&cpu.af, 16};
+    case Reg::F_ALT: return {&cpu.af, 24};
+    case Reg::B: return {&cpu.bc, 8};
+    case Reg::C: return {&cpu.bc, 0};
+    case Reg::D: return {&cpu.de, 8};
+    case Reg::E: return {&cpu.de, 0};
+    case Reg::H: return {&cpu.hl, 8};
+    case Reg::L: return {&cpu.hl, 0};
+    case Reg::B_ALT: return {&cpu.bc_alt, 8};
+    case Reg::C_ALT: return {&cpu.bc_alt, 0};
+    case Reg::D_ALT: return {&cpu.de_alt, 8};
+    case Reg::E_ALT: return {&cpu.de_alt, 0};
+    case Reg::H_ALT: return {&cpu.hl_alt, 8};
+    case Reg::L_ALT: return {&cpu.hl_alt, 0};
+    case Reg::I: return {&cpu.i, 0};
+    case Reg::R: return {&cpu.r, 0};
+    case Reg::BC: return {&cpu.bc, 0};
+    case Reg::DE: return {&cpu.de, 0};
+    case Reg::HL: return {&cpu.hl, 0};
+    case Reg::BC_ALT: return {&cpu.bc_alt, 0};
+    case Reg::DE_ALT: return {&cpu.de_alt, 0};
+    case Reg::HL_ALT: return {&cpu.hl_alt, 0};
+    case Reg::IX: return {&cpu.ix, 0};
+    case Reg::IY: return {&cpu.iy, 0};
+    case Reg::SP: return {&cpu.sp, 0};
+    case Reg::PC: return {&cpu.pc, 0};
+    }
+    return {&cpu.pc, 0};
+}
+
+bool is_pair(Reg reg) { return reg >= Reg::BC; }
+
+}  // namespace
+
+void read_register_fields(const uint8_t* in, std::span<const RegisterField> layout) {
+    for (const RegisterField& f : layout) {
+        if (f.reg == Reg::R) {
+            set_r_register(in[f.offset]);
+        } else if (f.reg == Reg::I) {
+            cpu.i = in[f.offset];
+        } else if (is_pair(f.reg)) {
+            *place_of(f.reg).slot = get_le16(in + f.offset);
+        } else {
+            FieldPlace p = place_of(f.reg);
+            *p.slot = (*p.slot & ~(0xFFu << p.shift)) | (uint32_t(in[f.offset]) << p.shift);
+        }
+    }
+}
+
+void write_register_fields(uint8_t* out, std::span<const RegisterField> layout) {
+    for (const RegisterField& f : layout) {
+        FieldPlace p = place_of(f.reg);
+        if (is_pair(f.reg)) put_le16(out + f.offset, *p.slot);
+        else out[f.offset] = uint8_t(*p.slot >> p.shift);
+    }
+}
 
 uint64_t divide_round_even(uint64_t num, uint64_t den) {
     if (den == 0) return 0;

@@ -96,5 +96,3 @@ struct ExactTest : ::testing::Test {
 inline void put_bytes(uint32_t address, const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) write_byte(address++, b);
 }
-inline void set_a(uint8_t a) { cpu.af = (cpu.af & 0xFFFFFF00u) | a; }
-inline void set_f(uint8_t f) { cpu.af = (cpu.af & 0xFFFF00FFu) | (uint32_t(f) << 8); }
