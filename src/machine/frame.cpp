@@ -9,16 +9,14 @@
 #include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
+#include "frontend/load_media.h"
 #include "frontend/menus.h"
 #include "frontend/settings.h"
 #include "machine/devices.h"
 #include "machine/machine_state.h"
 #include "machine/paging.h"
 #include "machine/ula.h"
-#include "media/snapshots.h"
-#include "media/tape.h"
 #include "media/wd1793.h"
-#include "media/z80_snapshot.h"
 #include "monitor/monitor.h"
 #include "monitor/monitor_state.h"
 #include "platform/host_files.h"
@@ -42,12 +40,6 @@ void write_psg_recording() {
     psg_log_count = 0;
 }
 
-void silence_dac_levels() {
-    covox_level = 0;
-    for (uint8_t& l : soundrive_levels) l = 0;
-    beeper_run_start = tape_out_run_start = -1;
-}
-
 void serve_load_menu() {
     cpu.tstates = 0;
     selected_file.clear();
@@ -56,41 +48,7 @@ void serve_load_menu() {
     main_menu();
     if (real_ay_enabled && selected_file.empty()) restore_real_ay();
     load_menu_request = 0;
-    if (selected_file.empty()) {
-        set_border(border_colour);
-        return;
-    }
-    paging_enabled = 1;
-    const std::string& type = selected_file_type;
-    if (type != "TAP") {
-        if (real_ay_enabled) reset_real_ay();
-        silence_psg();
-        silence_dac_levels();
-        save_dir = snap_dir;
-    }
-    auto forget_slt = [] {
-        slt_loaded = 0;
-        slt_path.clear();
-    };
-    if (type == "SNA") forget_slt(), load_sna(selected_file);
-    else if (type == ".SP") forget_slt(), load_sp(selected_file);
-    else if (type == "PRG") forget_slt(), load_prg(selected_file);
-    else if (type == "ACH") forget_slt(), load_ach(selected_file);
-    else if (type == "SIT") forget_slt(), load_sit(selected_file);
-    else if (type == "Z80") {
-        forget_slt();
-        load_z80(selected_file);
-        if (replay_ports_pending) {
-            replay_paging_ports();
-            replay_ports_pending = 0;
-        }
-    } else if (type == "SLT") {
-        slt_loaded = 1;
-        slt_path = selected_file;
-        load_z80(selected_file);
-    } else if (type == "TAP") load_tap(selected_file);
-    else if (type == "VOC") load_voc(selected_file);
-    else if (type == "WAV") load_wav(selected_file);
+    if (!selected_file.empty()) load_media_file(selected_file, media_kind_of_type(selected_file_type), MAIN_MENU_LOAD);
     set_border(border_colour);
 }
 

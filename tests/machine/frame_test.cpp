@@ -15,6 +15,9 @@
 #include "machine/startup.h"
 #include "machine/ula.h"
 #include "machine/video.h"
+#include "machine/ports.h"
+#include "media/tape.h"
+#include "frontend/menus.h"
 #include "machine_fixture.h"
 #include "monitor/monitor_state.h"
 #include "platform/host_clock.h"
@@ -73,6 +76,27 @@ TEST_F(Frame, MainMenuRestartsTheFrameCount) {
     set_ui_key_script({{VK_ESCAPE}});
     end_frame();
     EXPECT_EQ(cpu.tstates, 0);
+}
+
+// F1, Enter on "Load Snapshot/Open Tape file", a tape chosen: a 128K whose
+// program locked the paging in 48K mode stays locked, so the next #7FFD
+// write swaps neither ROM nor bank under it.
+TEST_F(Frame, TapeFromTheMainMenuLeavesLockedPagingLocked) {
+    machine_model = MODEL_SINCLAIR;
+    machine_submodel = SUBMODEL_128K;
+    select_port_decoders();
+    reset_memory_map_128k();
+    write_port(0x7FFD, 0x23);
+    write_file_bytes(dir.file("game.tap"), {2, 0, 0xFF, 0xFF});
+    stand_in_browser_choice = dir.file("game.tap");
+    load_menu_request = 1;
+    set_ui_key_script({{VK_RETURN}});
+    end_frame();
+    EXPECT_EQ(tap_open, 1);
+    EXPECT_EQ(paging_enabled, 0);
+    write_port(0x7FFD, 0x17);
+    EXPECT_EQ(read_page_table[24], 3 * PAGE_SIZE);
+    EXPECT_EQ(read_page_table[0], PAGE_ROM_128 * PAGE_SIZE);
 }
 
 TEST_F(Frame, BudgetIsSettledWithTheCardOff) {
