@@ -4,6 +4,7 @@
 #include "frontend/fatal_error.h"
 #include "frontend/files.h"
 #include "frontend/host_hardware.h"
+#include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "media/disk_images.h"
 #include "platform/host_files.h"
@@ -63,6 +64,7 @@ void set_default_settings() {
     for (size_t i = 0; i < config_key_count; ++i) apply_config_key_default(config_keys[i]);
     // The globals of the keys whose actions set them, and those no key sets.
     machine_model = MODEL_PENTAGON;                           // MODEL
+    select_port_decoders();
     for (uint8_t& p : drive_write_protect) p = 1;             // WR_PROT
     sna_boot_path.clear();                                    // BOOT
     scorpion_memory = 1;                                      // SCORPMEM

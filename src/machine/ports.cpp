@@ -408,21 +408,13 @@ uint8_t read_port_scorpion(uint16_t port) {
     return in_gs(lo, r);
 }
 
+// The default model's, until the model is chosen.
 PortWriter port_writer = write_port_pentagon;
 PortReader port_reader = read_port_pentagon;
-// The model and sub-model the decoders were picked for; 0xFFFF: none yet.
-uint16_t decoders_model = 0xFFFF;
-
-// The decoders follow a model change (a configuration read again, a test)
-// without start-up having to say so.
-inline void check_decoders() {
-    if (((machine_model << 8) | machine_submodel) != decoders_model) select_port_decoders();
-}
 
 }  // namespace
 
 void select_port_decoders() {
-    decoders_model = uint16_t((machine_model << 8) | machine_submodel);
     switch (machine_model) {
     case MODEL_SINCLAIR:
         port_writer = machine_submodel == SUBMODEL_128K ? write_port_sinclair_128k : write_port_sinclair_other;
@@ -447,12 +439,6 @@ void select_port_decoders() {
     }
 }
 
-void write_port(uint16_t port, uint8_t value) {
-    check_decoders();
-    port_writer(port, value);
-}
+void write_port(uint16_t port, uint8_t value) { port_writer(port, value); }
 
-uint8_t read_port(uint16_t port) {
-    check_decoders();
-    return port_reader(port);
-}
+uint8_t read_port(uint16_t port) { return port_reader(port); }

@@ -23,6 +23,7 @@
 #include "machine/machine_state.h"
 #include "machine/main_loop.h"
 #include "machine/paging.h"
+#include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "machine/ula.h"
 #include "machine/video.h"
@@ -186,6 +187,7 @@ void set_start_up_defaults() {
     gs_memory_size = 128;
     machine_model = MODEL_PENTAGON;
     machine_submodel = SUBMODEL_128K;
+    select_port_decoders();
     snapshot_loaded = 0;
     reset_cmos_memory();
     cmos_file_path.clear();

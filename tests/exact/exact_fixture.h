@@ -16,6 +16,7 @@
 #include "cpu/registers.h"
 #include "frontend/settings.h"
 #include "machine/machine_state.h"
+#include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "sound/gs/gs_timebase.h"
 
@@ -58,6 +59,7 @@ inline void install_model_tables(const ModelSetup& m) {
     build_dispatch_tables();
     machine_model = m.model;
     machine_submodel = m.submodel;
+    select_port_decoders();
     z84_enabled = m.z84;
     psg_traps = m.psg_trap;
     bc_only_1ffd = m.bc_only;

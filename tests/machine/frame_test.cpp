@@ -140,6 +140,7 @@ TEST_F(Frame, ResetPerModel) {
         SCOPED_TRACE(int(c.model) * 100 + c.submodel);
         machine_model = c.model;
         machine_submodel = c.submodel;
+        select_port_decoders();
         map_read_bank(0, 3);
         map_write_bank(0, 3);
         cpu.pc = 0x1234;
@@ -283,6 +284,7 @@ TEST_F(Frame, HotKeys) {
         load_menu_request = psg_menu_request = trdos_menu_request = reset_requested = 0;
         trdos_boot_pending = monitor_request = gs_monitor_request = 0;
         machine_model = c.model;
+        select_port_decoders();
         beta128_enabled = c.beta;
         gs_enabled = c.gs;
         gs_hle = c.hle;
@@ -506,6 +508,7 @@ TEST_F(Frame, TrdosBootAfterPageUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.model) * 10 + c.beta);
         machine_model = c.model;
+        select_port_decoders();
         beta128_enabled = c.beta;
         scl_boot_length = c.scl_boot;
         sna_boot_path = c.boot_snapshot;
