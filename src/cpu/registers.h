@@ -23,6 +23,13 @@ constexpr int32_t INT_TSTATES_IM0 = 12;
 constexpr int32_t INT_TSTATES_IM1 = 13;
 constexpr int32_t INT_TSTATES_IM2 = 19;
 
+// The Z80's reset: every register 0, interrupt mode 0 included, no M1
+// cycles pending. MEMPTR and the EI delay are left as they are.
+inline void clear_cpu_registers() {
+    cpu = Z80Registers{};
+    m1_count = 0;
+}
+
 // Takes a pending maskable interrupt (the loops decide when); "EI found" is
 // fatal when called while int_inhibit is set.
 void accept_interrupt();

@@ -62,7 +62,7 @@ void silence_before_load(const MediaLoad& how) {
     if (how.restart_frame_sound) reset_frame_sound_buffers();
     covox_level = 0;
     for (uint8_t& l : soundrive_levels) l = 0;
-    beeper_run_start = tape_out_run_start = -1;
+    reset_beeper_runs();
     save_dir = snap_dir;
 }
 

@@ -468,7 +468,7 @@ void apply_config_key(const ConfigKey& key, const ConfigLine& line) {
 
 void apply_stereo_layout(const std::string& layout) {
     sound_mode = win_sound_rate == 88200 ? SOUND_STEREO16_88K : SOUND_STEREO16;
-    uint8_t base = sound_mode == SOUND_STEREO16 ? 2 : 14;
+    uint8_t base = sound_mode == SOUND_STEREO16 ? PSG_MODES_STEREO16 : PSG_MODES_STEREO16_88K;
     static const char* const layouts[] = {"ACB", "ABC", "BAC"};
     static const uint8_t layout_ids[] = {STEREO_ACB, STEREO_ABC, STEREO_BAC};
     int index = find_word(layout, layouts);
@@ -479,7 +479,7 @@ void apply_stereo_layout(const std::string& layout) {
     if (turbo_sound && sound_mode != SOUND_STEREO16)
         fatal_error("No Turbo Sound available for this sound mode. Switch: TURBO_SOUND=NO");
     if (turbo_sound) {
-        key_action_routines.select_psg_render_mode(26);
+        key_action_routines.select_psg_render_mode(PSG_MODE_TURBO_SOUND);
         stereo_layout = STEREO_ACB;
         ym_chip = 1;
     }

@@ -3,7 +3,6 @@
 // machine reset.
 #include "machine/frame.h"
 
-#include <cstring>
 #include <string>
 
 #include "cpu/dispatch.h"
@@ -88,49 +87,25 @@ void reset_machine() {
     if (machine_model == MODEL_KAY) kay_rom_select = kay_rom_bit = 0;
     gs_hle_command = gs_hle_data = gs_hle_reply_count = 0;
     reset_requested = 0;
-    trdos_active = 0;
     nmi_request = nmi_request_age = 0;
-    port_eff7 = 0;
-    cache_paged = 0;
     // Keyed on the frame switch alone: #EFF7 also changes hires_mode.
     end_profi_hires_frame();
     hires_mode = 0;
     mute_real_ay();
     clear_dac_outputs();
-    beeper_run_start = tape_out_run_start = -1;
+    reset_beeper_runs();
     restart_line_events();
     issue2_keyboard = 0;
     psg_log_count = 0;
-    paging_enabled = 1;
+    clear_cpu_registers();
 
-    cpu.pc = 0;
-    cpu.iff1 = cpu.iff2 = 0;
-    cpu.bc = cpu.de = cpu.hl = cpu.bc_alt = cpu.de_alt = cpu.hl_alt = 0;
-    cpu.sp = cpu.ix = cpu.iy = 0;
-    cpu.af = 0;
-    cpu.i = cpu.r = 0;
-    m1_count = 0;
-    cpu.tstates = 0;
-    cpu.im = 0;
-
-    std::memset(psg_port_regs, 0, sizeof psg_port_regs);
+    reset_psg_ports();
     if (real_ay_enabled) reset_real_ay();
     silence_psg();
 
-    port_7ffd = port_dffd = port_1ffd = kay_ram_bits = 0;
-    profi_ram_at_0000 = 0;
-    psg_selected_register = 0;
-    pentagon_bank_bits = 0;
-    profi_bank_slot = 3;
-    special_paging = 0;
-
-    if (machine_submodel == SUBMODEL_16K) reset_memory_map_16k();
-    else if (machine_submodel == SUBMODEL_48K || machine_submodel == SUBMODEL_KOM) reset_memory_map_48k();
-    else reset_memory_map_128k();
-    if (machine_model == MODEL_PROFI) {
-        map_read_bank(0, PAGE_ROM_PROFI);
-        map_write_bank(0, PAGE_ROM_SINK);
-    }
+    reset_paging_latches();
+    reset_memory_map_by_submodel();
+    if (machine_model == MODEL_PROFI) map_profi_start_rom();
     reset_wd1793();
     soundrive_unlocked = 0;
 }

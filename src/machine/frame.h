@@ -21,6 +21,8 @@ constexpr uint32_t AUDIO_STALL_NS = 200'000'000;  // a silent sound device stops
 // (port #FE bit 4) or the MIC bit (bit 3, with MIC_OUT) was set; -1 while clear.
 extern int32_t beeper_run_start;
 extern int32_t tape_out_run_start;
+// Both bits count as low: no run is open.
+inline void reset_beeper_runs() { beeper_run_start = tape_out_run_start = -1; }
 
 extern uint8_t flash_counter;
 
@@ -54,6 +56,9 @@ extern void (*line_renderer)();
 
 // The disk's index-pulse timer, one step per line event.
 extern uint16_t index_pulse_counter, index_pulse_period, index_pulse_width;
+// A turn of the disk in line events and the pulse's width in them: the real
+// ones, or the short turn that the fast TR-DOS routines (TRDOSTRAP) need.
+void set_index_pulse(bool trdos_traps_on);
 
 // The KAY-1024's ROM page at 0x0000 by trdos_active | kay_rom_bit | kay_rom_select.
 extern const uint8_t kay_rom_pages[8];

@@ -60,7 +60,7 @@ void start_next_frame_sound() {
         clear_beeper_buffers();
         start_dac_frame();
     } else {
-        beeper_run_start = tape_out_run_start = -1;
+        reset_beeper_runs();
         covox_active = soundrive_active = 0;
         covox_last_sample = 0;
         for (uint32_t& s : soundrive_last_samples) s = 0;

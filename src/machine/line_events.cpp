@@ -25,17 +25,26 @@ uint32_t line_event_times[OUTPUT_LINES_FULL];
 uint32_t line_index;
 uint32_t next_line_event;
 void (*line_renderer)() = render_scan_line;
-uint16_t index_pulse_counter, index_pulse_period = 300, index_pulse_width = 5;
 const uint8_t kay_rom_pages[8] = {PAGE_ROM_128, PAGE_ROM_EXTRA, PAGE_ROM_48,    PAGE_ROM_TRDOS,
                                   PAGE_ROM_EXTRA, PAGE_ROM_128, PAGE_ROM_TRDOS, PAGE_ROM_48};
 
 namespace {
+
+constexpr uint16_t INDEX_PULSE_PERIOD = 300, INDEX_PULSE_WIDTH = 5;
+constexpr uint16_t INDEX_PULSE_PERIOD_TRAPS = 3, INDEX_PULSE_WIDTH_TRAPS = 2;
 
 constexpr uint32_t bank0_of(uint8_t page) { return uint32_t(page) * PAGE_SIZE; }
 
 uint32_t turbo_scale() { return turbo_active ? turbo_factor : 1; }
 
 }  // namespace
+
+uint16_t index_pulse_counter, index_pulse_period = INDEX_PULSE_PERIOD, index_pulse_width = INDEX_PULSE_WIDTH;
+
+void set_index_pulse(bool trdos_traps_on) {
+    index_pulse_period = trdos_traps_on ? INDEX_PULSE_PERIOD_TRAPS : INDEX_PULSE_PERIOD;
+    index_pulse_width = trdos_traps_on ? INDEX_PULSE_WIDTH_TRAPS : INDEX_PULSE_WIDTH;
+}
 
 void build_line_event_times() {
     uint32_t base, step;

@@ -42,6 +42,18 @@ void write_port_7ffd_scorpion(uint8_t value);
 void write_port_1ffd_scorpion(uint8_t value);
 void write_port_eff7(uint8_t value);
 
+// The paging latches and the flags they set back to power-on, what both
+// start-up and the machine reset clear: #7FFD, #1FFD, #DFFD and #EFF7, the
+// KAY-1024's RAM bits, the Pentagon's bank bits and cache, the Profi's RAM
+// at 0000 and bank slot, the +3's special paging, TR-DOS paged out, paging
+// unlocked. The ROM selectors of the Scorpion and the KAY-1024 are not
+// among them: a reset keeps the Scorpion's.
+void reset_paging_latches();
+// The memory map of the sub-model: 16K, 48K (and KOM~), else 128K.
+void reset_memory_map_by_submodel();
+// The Profi starts in its own ROM at 0000; writes there go to the sink.
+void map_profi_start_rom();
+
 // Sends #EFF7, #1FFD and #DFFD again through write_port after a snapshot
 // restored the latches.
 void replay_paging_ports();
