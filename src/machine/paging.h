@@ -13,16 +13,6 @@ extern uint8_t special_paging;  // #1FFD bit 0: RAM at 0000
 extern uint8_t profi_ram_at_0000;
 extern uint8_t pentagon_bank_bits;
 extern uint8_t kay_ram_bits;
-extern uint8_t plus3_rom_high;
-extern uint8_t profi_bank_slot;
-extern uint8_t kay_rom_bit;     // 2 while #7FFD bit 4 is set
-extern uint8_t kay_rom_select;  // 4 while #1FFD bit 3 is set
-extern uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
-extern uint8_t romdisk_paged;
-extern uint8_t hires_mode;
-extern uint8_t hires_frame_switched;  // the Profi's 64,000 T-state frame is in force
-
-
 extern uint8_t plus3_rom_high;     // +3 #1FFD bit 2
 extern uint8_t profi_bank_slot;    // bank that takes the #7FFD RAM bank: 3, or 1
 extern uint8_t kay_rom_bit;        // 2 while #7FFD bit 4 is set
