@@ -77,7 +77,7 @@ void install_exact_handlers() {
 void install_dispatch_patches(uint8_t group) {
     switch (group) {
     case PATCHES_MODEL_AND_TRAPS: install_model_and_trap_handlers(); break;
-    case PATCHES_PORT_VARIANTS: install_port_variants(); break;
+    case PATCHES_HARDWARE_VARIANTS: install_port_variants(); break;
     case PATCHES_EXACT_TIMING: install_exact_handlers(); break;
     default: break;
     }

@@ -275,7 +275,7 @@ void finish_start_up() {
     build_palette_pixel_table();
     hires_mode = 0;
 
-    install_dispatch_patches(PATCHES_PORT_VARIANTS);
+    install_dispatch_patches(PATCHES_HARDWARE_VARIANTS);
     if (max_speed) covox_enabled = soundrive_unlocked = 0;
     if (!screen_buffer) screen_buffer = new uint16_t[PICTURE_BUFFER_BYTES / 2]();
     screen_pitch = SCREEN_WIDTH;

@@ -29,7 +29,7 @@ uint32_t slt_level_lengths[256];
 uint32_t slt_tail_position;
 uint8_t z80_bank_mode;
 uint8_t replay_ports_pending;
-uint8_t machine_spare_state[2];
+uint8_t own_layout_spare_bytes[2];
 
 namespace {
 
@@ -321,12 +321,12 @@ struct LatchField {
 void latch_fields(LatchField (&fields)[32]) {
     int n = 0;
     auto add = [&](uint8_t* target, uint8_t bits) { fields[n++] = {target, bits}; };
-    add(&machine_spare_state[0], 0xFF);
+    add(&own_layout_spare_bytes[0], 0xFF);
     add(&special_paging, 1);
     add(&scorpion_service_rom, 1);
     add(&scorpion_rom_bit, 1);
     add(&reset_held, 1);
-    add(&machine_spare_state[1], 0xFF);
+    add(&own_layout_spare_bytes[1], 0xFF);
     add(&nmi_kind, 1);
     add(&kay_rom_select, 4);
     add(&kay_rom_bit, 2);

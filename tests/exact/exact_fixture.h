@@ -67,7 +67,7 @@ inline void install_model_tables(const ModelSetup& m) {
     perfect_video = m.model != MODEL_KAY && m.model != MODEL_PROFI;
     if (m.model == MODEL_KAY) z84_enabled = 1;
     install_dispatch_patches(PATCHES_MODEL_AND_TRAPS);
-    install_dispatch_patches(PATCHES_PORT_VARIANTS);
+    install_dispatch_patches(PATCHES_HARDWARE_VARIANTS);
     if (perfect_video) install_dispatch_patches(PATCHES_EXACT_TIMING);
 }
 
