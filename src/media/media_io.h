@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu/registers.h"
 #include "frontend/files.h"
 
 // Reads up to `count` bytes; returns how many were there.
@@ -27,11 +28,12 @@ struct RegisterField {
     uint16_t offset;
     Reg reg;
 };
-// A layout's fields into the registers (R with no M1 cycles pending), and
-// the registers into a layout (R as it is: savers fold the count first). One
-// table per layout drives both directions.
-void read_register_fields(const uint8_t* in, std::span<const RegisterField> layout);
-void write_register_fields(uint8_t* out, std::span<const RegisterField> layout);
+// A layout's fields into a register file, and a register file into a
+// layout; R as it stands (savers fold the M1 count first), and the main
+// CPU's R loaded leaves no M1 cycles pending. One table per layout drives
+// both directions.
+void read_register_fields(const uint8_t* in, std::span<const RegisterField> layout, Z80Registers& regs = cpu);
+void write_register_fields(uint8_t* out, std::span<const RegisterField> layout, const Z80Registers& regs = cpu);
 
 // Little-endian fields of a byte buffer.
 inline uint16_t get_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }

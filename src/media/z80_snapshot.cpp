@@ -363,28 +363,23 @@ bool valid_latches(const uint8_t* bytes) {
     return true;
 }
 
+// The card CPU's registers at the start of the block; 26 and 27 its
+// interrupt flip-flops, 28 its interrupt mode.
+constexpr uint32_t BLOCK_GS_IFF1 = 26, BLOCK_GS_IFF2 = 27, BLOCK_GS_IM = 28;
+constexpr RegisterField GS_REGISTER_FIELDS[] = {
+    {0, Reg::A},       {1, Reg::F},       {2, Reg::BC},      {4, Reg::HL},      {6, Reg::PC},
+    {8, Reg::SP},      {10, Reg::I},      {11, Reg::R},      {12, Reg::DE},     {14, Reg::BC_ALT},
+    {16, Reg::DE_ALT}, {18, Reg::HL_ALT}, {20, Reg::A_ALT},  {21, Reg::F_ALT},  {22, Reg::IY},
+    {24, Reg::IX},
+};
+
 void put_gs_registers(uint8_t* b) {
     gs_update_r_register();
     const Z80Registers& g = gs_cpu;
-    b[0] = uint8_t(g.af);
-    b[1] = uint8_t(g.af >> 8);
-    put_le16(b + 2, g.bc);
-    put_le16(b + 4, g.hl);
-    put_le16(b + 6, g.pc);
-    put_le16(b + 8, g.sp);
-    b[10] = uint8_t(g.i);
-    b[11] = uint8_t(g.r);
-    put_le16(b + 12, g.de);
-    put_le16(b + 14, g.bc_alt);
-    put_le16(b + 16, g.de_alt);
-    put_le16(b + 18, g.hl_alt);
-    b[20] = uint8_t(g.af >> 16);
-    b[21] = uint8_t(g.af >> 24);
-    put_le16(b + 22, g.iy);
-    put_le16(b + 24, g.ix);
-    b[26] = g.iff1;
-    b[27] = g.iff2;
-    b[28] = g.im;
+    write_register_fields(b, GS_REGISTER_FIELDS, g);
+    b[BLOCK_GS_IFF1] = g.iff1;
+    b[BLOCK_GS_IFF2] = g.iff2;
+    b[BLOCK_GS_IM] = g.im;
     std::memcpy(b + BLOCK_GS_DAC, gs_dac, sizeof gs_dac);
     put_le16(b + BLOCK_GS_TSTATES, uint32_t(g.tstates) > 0xFFFF ? 0 : uint32_t(g.tstates));
     b[BLOCK_GS_TIMING] = 1;
@@ -392,22 +387,10 @@ void put_gs_registers(uint8_t* b) {
 
 void get_gs_registers(const uint8_t* b) {
     Z80Registers& g = gs_cpu;
-    g.af = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[20]) << 16 | uint32_t(b[21]) << 24;
-    g.bc = get_le16(b + 2);
-    g.hl = get_le16(b + 4);
-    g.pc = get_le16(b + 6);
-    g.sp = get_le16(b + 8);
-    g.i = b[10];
-    g.r = b[11];
-    g.de = get_le16(b + 12);
-    g.bc_alt = get_le16(b + 14);
-    g.de_alt = get_le16(b + 16);
-    g.hl_alt = get_le16(b + 18);
-    g.iy = get_le16(b + 22);
-    g.ix = get_le16(b + 24);
-    g.iff1 = b[26] & 1;
-    g.iff2 = b[27] & 1;
-    g.im = b[28] > 2 ? 2 : b[28];
+    read_register_fields(b, GS_REGISTER_FIELDS, g);
+    g.iff1 = b[BLOCK_GS_IFF1] & 1;
+    g.iff2 = b[BLOCK_GS_IFF2] & 1;
+    g.im = b[BLOCK_GS_IM] > 2 ? 2 : b[BLOCK_GS_IM];
     // R reads back as stored.
     gs_m1_count = 0;
     if (b[BLOCK_GS_TIMING] == 1) {
