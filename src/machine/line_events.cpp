@@ -33,10 +33,6 @@ namespace {
 constexpr uint16_t INDEX_PULSE_PERIOD = 300, INDEX_PULSE_WIDTH = 5;
 constexpr uint16_t INDEX_PULSE_PERIOD_TRAPS = 3, INDEX_PULSE_WIDTH_TRAPS = 2;
 
-constexpr uint32_t bank0_of(uint8_t page) { return uint32_t(page) * PAGE_SIZE; }
-
-uint32_t turbo_scale() { return turbo_active ? turbo_factor : 1; }
-
 }  // namespace
 
 uint16_t index_pulse_counter, index_pulse_period = INDEX_PULSE_PERIOD, index_pulse_width = INDEX_PULSE_WIDTH;
@@ -122,19 +118,19 @@ void switch_trdos_rom_kay() {
         trdos_active = 1;
     }
     uint8_t page = kay_rom_pages[(trdos_active | kay_rom_bit | kay_rom_select) & 7];
-    if (read_page_table[0] != bank0_of(page)) map_read_bank0(bank0_of(page));
+    if (read_page_table[0] != page_offset(page)) map_read_bank0(page_offset(page));
 }
 
 void switch_trdos_rom_profi() {
     if (reset_held & 1) cpu.pc = 0;
-    if (read_page_table[0] == bank0_of(PAGE_ROM_TRDOS) && cpu.pc >= 0x4000) {
+    if (read_page_table[0] == page_offset(PAGE_ROM_TRDOS) && cpu.pc >= 0x4000) {
         uint8_t page = profi_ram_at_0000 ? 0 : (port_7ffd & 0x10) ? PAGE_ROM_48 : PAGE_ROM_128;
-        map_read_bank0(bank0_of(page));
+        map_read_bank0(page_offset(page));
         trdos_active = 0;
     } else if ((cpu.pc >> 8) == 0x3D) {
-        uint32_t wanted = profi_ram_at_0000 ? bank0_of(0) : bank0_of(PAGE_ROM_48);
+        uint32_t wanted = profi_ram_at_0000 ? page_offset(0) : page_offset(PAGE_ROM_48);
         if (read_page_table[0] == wanted) {
-            map_read_bank0(bank0_of(PAGE_ROM_TRDOS));
+            map_read_bank0(page_offset(PAGE_ROM_TRDOS));
             trdos_active = 1;
         }
     }

@@ -201,7 +201,6 @@ void shift_line_events(int32_t delta) {
     for (uint32_t& t : line_event_times) t = uint32_t(int32_t(t) + delta);
 }
 
-uint32_t turbo_scale() { return turbo_active ? turbo_factor : 1; }
 
 }  // namespace
 
