@@ -38,6 +38,8 @@ struct MediaLoad {
 };
 constexpr MediaLoad COMMAND_LINE_LOAD = {false, false, true, 0};
 constexpr MediaLoad MAIN_MENU_LOAD = {true, false, false, 0};
+// The monitor's "Snapshot menu"; it loads no .WAV or .VOC (it passes NONE).
+constexpr MediaLoad MONITOR_MENU_LOAD = {true, true, false, 0};
 
 // Loads `path` as `kind` through the loader of the kind; NONE loads nothing
 // and changes nothing. The same for every caller:

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr MediaLoad MONITOR_LOAD = {true, true, false, 0};
-
 std::vector<std::string> loads;
 void rec_trd(const std::string& p, uint8_t d) { loads.push_back("trd " + p + " " + char('A' + d)); }
 void rec_scl(const std::string& p, uint8_t d) { loads.push_back("scl " + p + " " + char('A' + d)); }
@@ -121,7 +119,7 @@ TEST_F(LoadMedia, TapesLeaveLockedPagingLockedAndSnapshotsStartUnlocked) {
     struct Caller {
         const char* name;
         MediaLoad how;
-    } callers[] = {{"command line", COMMAND_LINE_LOAD}, {"main menu", MAIN_MENU_LOAD}, {"monitor", MONITOR_LOAD}};
+    } callers[] = {{"command line", COMMAND_LINE_LOAD}, {"main menu", MAIN_MENU_LOAD}, {"monitor", MONITOR_MENU_LOAD}};
     for (const Caller& c : callers) {
         for (const char* tape : {"t.tap", "t.wav", "t.voc"}) {
             SCOPED_TRACE(std::string(c.name) + " " + tape);
@@ -205,7 +203,7 @@ TEST_F(LoadMedia, CallersDifferOnlyInSilencingAndSltKeeping) {
 TEST_F(LoadMedia, RestartingTheFrameSoundTakesTheLevelsBeforeTheSilence) {
     record_loads();
     last_sample_index = 881;
-    for (const MediaLoad& how : {MAIN_MENU_LOAD, MONITOR_LOAD}) {
+    for (const MediaLoad& how : {MAIN_MENU_LOAD, MONITOR_MENU_LOAD}) {
         covox_level = 5;
         covox_buffer[0] = 1;
         load_media_file("f", MediaKind::SNA, how);
