@@ -27,7 +27,11 @@ inline void execute_instruction() {
     opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
 }
 
-// Handlers that start-up writes into the tables by model and setting.
+// Handlers that start-up writes into the tables by model and setting. The
+// two "_alt" ones run exactly as the handlers they replace; they only mark
+// the slot as the one a model (LD A,I outside the Sinclair family) or a
+// setting (OUT (n),A with BC_ONLY_1FFD, whose port the decoder tells by BC)
+// gets, so the tables show which configuration they were built for.
 void exec_ei();                  // base FB
 void exec_ld_l_hl_scorpion();    // base 6E on the Scorpion with a ROM above 64 KB
 void exec_out_n_a_alt();         // base D3 with BC_ONLY_1FFD (Scorpion, KAY-1024)

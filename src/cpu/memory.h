@@ -17,6 +17,8 @@ constexpr uint8_t PAGE_EMPTY = 69;
 constexpr uint8_t PAGE_ROM_PROFI = 70;
 
 extern uint8_t memory[MEMORY_PAGES * PAGE_SIZE];
+// Where a page starts in `memory`: the offset the page tables hold.
+constexpr uint32_t page_offset(uint32_t page) { return page * PAGE_SIZE; }
 
 // Entry k: the offset in `memory` of the 2 KB block serving k * 0x800.
 using PageTable = uint32_t[32];

@@ -404,78 +404,84 @@ void exec_dd_prefix() { dd_opcode_table[load_byte(cpu.pc + 1)](); }
 void exec_ed_prefix() { ed_opcode_table[load_byte(cpu.pc + 1)](); }
 void exec_fd_prefix() { fd_opcode_table[load_byte(cpu.pc + 1)](); }
 
+// The opcode as x (bits 7-6), y (5-3), z (2-0), p = y / 2, q = y AND 1.
 template <uint32_t OP, class A>
 constexpr OpcodeHandler base_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
     if constexpr (x == 1) {
-        if constexpr (OP == 0x76) return ::exec_halt;
-        else if constexpr (y == z) return exec_nop;
-        else if constexpr (z == 6) return exec_ld_r_hl<y, A>;
-        else if constexpr (y == 6) return exec_ld_hl_r<z, A>;
+        // 0x40-0x7F LD r,r' / LD r,(HL) / LD (HL),r / HALT
+        if constexpr (OP == 0x76) return ::exec_halt;                  // 76 HALT
+        else if constexpr (y == z) return exec_nop;                    // 40 49 52 5B 64 6D 7F LD r,r
+        else if constexpr (z == 6) return exec_ld_r_hl<y, A>;          // 46 4E .. 7E LD r,(HL)
+        else if constexpr (y == 6) return exec_ld_hl_r<z, A>;          // 70-77 LD (HL),r
         else return exec_ld_r_r<y, z>;
     } else if constexpr (x == 2) {
-        if constexpr (z == 6) return exec_alu_hl<y, A>;
+        // 0x80-0xBF ADD ADC SUB SBC AND XOR OR CP with r or (HL)
+        if constexpr (z == 6) return exec_alu_hl<y, A>;                // 86 8E .. BE op (HL)
         else return exec_alu_r<y, z>;
     } else if constexpr (x == 0) {
         if constexpr (z == 0) {
-            if constexpr (y == 0) return exec_nop;
-            else if constexpr (y == 1) return exec_ex_af;
-            else if constexpr (y == 2) return exec_djnz<A>;
-            else if constexpr (y == 3) return exec_jr<A>;
-            else return exec_jr_cc<y - 4, A>;
+            if constexpr (y == 0) return exec_nop;                     // 00 NOP
+            else if constexpr (y == 1) return exec_ex_af;              // 08 EX AF,AF'
+            else if constexpr (y == 2) return exec_djnz<A>;            // 10 DJNZ e
+            else if constexpr (y == 3) return exec_jr<A>;              // 18 JR e
+            else return exec_jr_cc<y - 4, A>;                          // 20 28 30 38 JR cc,e
         } else if constexpr (z == 1) {
-            if constexpr (q == 0) return exec_ld_rr_nn<p, A>;
-            else return exec_add_hl_rr<p>;
+            if constexpr (q == 0) return exec_ld_rr_nn<p, A>;          // 01 11 21 31 LD rr,nn
+            else return exec_add_hl_rr<p>;                             // 09 19 29 39 ADD HL,rr
         } else if constexpr (z == 2) {
-            if constexpr (OP == 0x02) return exec_ld_pair_a<PBC, A>;
-            else if constexpr (OP == 0x12) return exec_ld_pair_a<PDE, A>;
-            else if constexpr (OP == 0x22) return exec_ld_nn_hl<A>;
-            else if constexpr (OP == 0x32) return exec_ld_nn_a<A>;
-            else if constexpr (OP == 0x0A) return exec_ld_a_pair<PBC, A>;
-            else if constexpr (OP == 0x1A) return exec_ld_a_pair<PDE, A>;
-            else if constexpr (OP == 0x2A) return exec_ld_hl_nn<A>;
-            else return exec_ld_a_nn<A>;
+            if constexpr (OP == 0x02) return exec_ld_pair_a<PBC, A>;   // 02 LD (BC),A
+            else if constexpr (OP == 0x12) return exec_ld_pair_a<PDE, A>;  // 12 LD (DE),A
+            else if constexpr (OP == 0x22) return exec_ld_nn_hl<A>;    // 22 LD (nn),HL
+            else if constexpr (OP == 0x32) return exec_ld_nn_a<A>;     // 32 LD (nn),A
+            else if constexpr (OP == 0x0A) return exec_ld_a_pair<PBC, A>;  // 0A LD A,(BC)
+            else if constexpr (OP == 0x1A) return exec_ld_a_pair<PDE, A>;  // 1A LD A,(DE)
+            else if constexpr (OP == 0x2A) return exec_ld_hl_nn<A>;    // 2A LD HL,(nn)
+            else return exec_ld_a_nn<A>;                               // 3A LD A,(nn)
         } else if constexpr (z == 3) {
-            if constexpr (q == 0) return exec_inc_rr<p>;
-            else return exec_dec_rr<p>;
+            if constexpr (q == 0) return exec_inc_rr<p>;               // 03 13 23 33 INC rr
+            else return exec_dec_rr<p>;                                // 0B 1B 2B 3B DEC rr
         } else if constexpr (z == 4) {
-            if constexpr (y == 6) return exec_inc_at_hl<A>;
-            else return exec_inc_r<y>;
+            if constexpr (y == 6) return exec_inc_at_hl<A>;            // 34 INC (HL)
+            else return exec_inc_r<y>;                                 // 04 0C .. 3C INC r
         } else if constexpr (z == 5) {
-            if constexpr (y == 6) return exec_dec_at_hl<A>;
-            else return exec_dec_r<y>;
+            if constexpr (y == 6) return exec_dec_at_hl<A>;            // 35 DEC (HL)
+            else return exec_dec_r<y>;                                 // 05 0D .. 3D DEC r
         } else if constexpr (z == 6) {
-            if constexpr (y == 6) return exec_ld_hl_n<A>;
-            else return exec_ld_r_n<y, A>;
+            if constexpr (y == 6) return exec_ld_hl_n<A>;              // 36 LD (HL),n
+            else return exec_ld_r_n<y, A>;                             // 06 0E .. 3E LD r,n
         } else {
+            // 07 RLCA, 0F RRCA, 17 RLA, 1F RRA, 27 DAA, 2F CPL, 37 SCF, 3F CCF
             constexpr OpcodeHandler ops[8] = {exec_rlca, exec_rrca, exec_rla, exec_rra,
                                               exec_daa,  exec_cpl,  exec_scf, exec_ccf};
             return ops[y];
         }
     } else {
-        if constexpr (z == 0) return exec_ret_cc<y, A>;
+        if constexpr (z == 0) return exec_ret_cc<y, A>;                // C0 C8 .. F8 RET cc
         else if constexpr (z == 1) {
-            if constexpr (q == 0) return exec_pop<p == 3 ? PAF : p, A>;
-            else if constexpr (p == 0) return exec_ret<A>;
-            else if constexpr (p == 1) return exec_exx;
-            else if constexpr (p == 2) return exec_jp_hl<PHL>;
-            else return exec_ld_sp_hl;
-        } else if constexpr (z == 2) return exec_jp_cc<y, A>;
+            if constexpr (q == 0) return exec_pop<p == 3 ? PAF : p, A>;  // C1 D1 E1 F1 POP rr
+            else if constexpr (p == 0) return exec_ret<A>;             // C9 RET
+            else if constexpr (p == 1) return exec_exx;                // D9 EXX
+            else if constexpr (p == 2) return exec_jp_hl<PHL>;         // E9 JP (HL)
+            else return exec_ld_sp_hl;                                 // F9 LD SP,HL
+        } else if constexpr (z == 2) return exec_jp_cc<y, A>;          // C2 CA .. FA JP cc,nn
         else if constexpr (z == 3) {
+            // C3 JP nn, CB prefix, D3 OUT (n),A, DB IN A,(n), E3 EX (SP),HL,
+            // EB EX DE,HL, F3 DI, FB EI
             constexpr OpcodeHandler out = A::exact ? ::exec_out_n_a_exact : exec_out_n_a;
             constexpr OpcodeHandler in = A::exact ? ::exec_in_a_n_exact : exec_in_a_n;
             constexpr OpcodeHandler ops[8] = {exec_jp<A>,        exec_cb_prefix, out,     in,
                                               exec_ex_sp_hl<A>, exec_ex_de_hl,  exec_di, ::exec_ei};
             return ops[y];
-        } else if constexpr (z == 4) return exec_call_cc<y, A>;
+        } else if constexpr (z == 4) return exec_call_cc<y, A>;        // C4 CC .. FC CALL cc,nn
         else if constexpr (z == 5) {
-            if constexpr (q == 0) return exec_push<p == 3 ? PAF : p, A>;
-            else if constexpr (p == 0) return A::exact ? ::exec_call_exact : exec_call;
-            else if constexpr (p == 1) return exec_dd_prefix;
-            else if constexpr (p == 2) return exec_ed_prefix;
-            else return exec_fd_prefix;
-        } else if constexpr (z == 6) return exec_alu_n<y, A>;
-        else return exec_rst<OP & 0x38, A>;
+            if constexpr (q == 0) return exec_push<p == 3 ? PAF : p, A>;  // C5 D5 E5 F5 PUSH rr
+            else if constexpr (p == 0) return A::exact ? ::exec_call_exact : exec_call;  // CD CALL nn (the tape trap)
+            else if constexpr (p == 1) return exec_dd_prefix;          // DD prefix
+            else if constexpr (p == 2) return exec_ed_prefix;          // ED prefix
+            else return exec_fd_prefix;                                // FD prefix
+        } else if constexpr (z == 6) return exec_alu_n<y, A>;          // C6 CE .. FE op n
+        else return exec_rst<OP & 0x38, A>;                            // C7 CF .. FF RST p
     }
 }
 

@@ -64,10 +64,10 @@ template <uint32_t OP, class A>
 constexpr OpcodeHandler cb_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
     using M = std::conditional_t<z == RM, A, PlainTiming>;
-    if constexpr (x == 0) return exec_cb_rotate<y, z, M>;
-    else if constexpr (x == 1) return exec_cb_bit<y, z>;
-    else if constexpr (x == 2) return exec_cb_res<y, z, M>;
-    else return exec_cb_set<y, z, M>;
+    if constexpr (x == 0) return exec_cb_rotate<y, z, M>;  // 0x00-0x3F RLC RRC RL RR SLA SRA SLL SRL r / (HL)
+    else if constexpr (x == 1) return exec_cb_bit<y, z>;   // 0x40-0x7F BIT n,r / (HL)
+    else if constexpr (x == 2) return exec_cb_res<y, z, M>;  // 0x80-0xBF RES n,r / (HL)
+    else return exec_cb_set<y, z, M>;                        // 0xC0-0xFF SET n,r / (HL)
 }
 
 // The indexed forms: the whole count first, then the work; a copy column
@@ -115,10 +115,11 @@ inline void contended_store(uint32_t address, uint32_t value) { store_byte_conte
 template <uint32_t OP, StoreFn STORE>
 constexpr IndexedHandler ddcb_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
-    if constexpr (x == 0) return exec_ddcb_rotate<y, z, STORE>;
-    else if constexpr (x == 1) return exec_ddcb_bit<y, STORE>;
-    else if constexpr (x == 2) return exec_ddcb_res<y, z, STORE>;
-    else return exec_ddcb_set<y, z, STORE>;
+    // DD CB d op and FD CB d op, by op; z other than 6 copies the result to a register.
+    if constexpr (x == 0) return exec_ddcb_rotate<y, z, STORE>;  // 0x00-0x3F RLC .. SRL (IX+d)[,r]
+    else if constexpr (x == 1) return exec_ddcb_bit<y, STORE>;   // 0x40-0x7F BIT n,(IX+d)
+    else if constexpr (x == 2) return exec_ddcb_res<y, z, STORE>;  // 0x80-0xBF RES n,(IX+d)[,r]
+    else return exec_ddcb_set<y, z, STORE>;                        // 0xC0-0xFF SET n,(IX+d)[,r]
 }
 
 template <class A, std::size_t... I>

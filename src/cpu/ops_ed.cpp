@@ -254,31 +254,35 @@ template <uint32_t OP, class A>
 constexpr OpcodeHandler ed_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
     if constexpr (x == 1) {
-        if constexpr (z == 0) return exec_in_r_c<y>;
-        else if constexpr (z == 1) {
+        // 0x40-0x7F
+        if constexpr (z == 0) return exec_in_r_c<y>;  // 40 48 .. 78 IN r,(C) (70 IN F,(C))
+        else if constexpr (z == 1) {                   // 41 49 .. 79 OUT (C),r (71 OUT (C),0)
             if constexpr (A::exact) return exec_out_c_r<y, A>;
             else if constexpr (y == 6) return ::exec_out_c_0;
             else return exec_out_c_r<y, A>;
         } else if constexpr (z == 2) {
-            if constexpr (q == 0) return exec_sbc_hl_rr<p>;
-            else return exec_adc_hl_rr<p>;
+            if constexpr (q == 0) return exec_sbc_hl_rr<p>;  // 42 52 62 72 SBC HL,rr
+            else return exec_adc_hl_rr<p>;                   // 4A 5A 6A 7A ADC HL,rr
         } else if constexpr (z == 3) {
-            if constexpr (q == 0) return exec_ld_nn_rr<p, A>;
-            else return exec_ld_rr_at_nn<p, A>;
-        } else if constexpr (z == 4) return exec_neg;
-        else if constexpr (z == 5) {
+            if constexpr (q == 0) return exec_ld_nn_rr<p, A>;  // 43 53 63 73 LD (nn),rr
+            else return exec_ld_rr_at_nn<p, A>;                // 4B 5B 6B 7B LD rr,(nn)
+        } else if constexpr (z == 4) return exec_neg;        // 44 4C .. 7C NEG
+        else if constexpr (z == 5) {                           // 45 55 .. 7D RETN, 4D RETI
             if constexpr (A::exact) return ::exec_retn_exact;
             else if constexpr (y == 1) return exec_reti;
             else return exec_retn;
-        } else if constexpr (z == 6) {
+        } else if constexpr (z == 6) {                         // 46 4E .. 7E IM 0 0 1 2 0 0 1 2
             constexpr uint8_t modes[8] = {0, 0, 1, 2, 0, 0, 1, 2};
             return exec_im<modes[y]>;
         } else {
+            // 47 LD I,A, 4F LD R,A, 57 LD A,I, 5F LD A,R, 67 RRD, 6F RLD, 77 7F no-ops
             constexpr OpcodeHandler ops[8] = {exec_ld_i_a, exec_ld_r_a, exec_ld_a_i, exec_ld_a_r,
                                               exec_rrd<A>, exec_rld<A>, ::exec_ed_nop, ::exec_ed_nop};
             return ops[y];
         }
     } else if constexpr (x == 2 && y >= 4 && z <= 3) {
+        // A0-A3 LDI CPI INI OUTI, A8-AB LDD CPD IND OUTD,
+        // B0-B3 LDIR CPIR INIR OTIR, B8-BB LDDR CPDR INDR OTDR
         constexpr int dir = (y & 1) ? -1 : 1;
         constexpr bool repeat = y >= 6;
         if constexpr (z == 0) {
@@ -290,8 +294,10 @@ constexpr OpcodeHandler ed_handler() {
         } else if constexpr (z == 2) return exec_ini<dir, repeat>;
         else return exec_outi<dir, repeat, A>;
     } else if constexpr (OP == 0xFB) {
-        return ::trap_slt_level;
+        return ::trap_slt_level;  // FB: the SLT level loader's trap
     } else {
+        // 00-3F, 80-9F, the rest of A0-BF, C0-FF: two-byte no-ops (start-up may
+        // put the PSG recording traps at F9 and FA)
         return ::exec_ed_nop;
     }
 }

@@ -161,44 +161,48 @@ constexpr OpcodeHandler index_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
     constexpr uint32_t own_prefix = P == PIX ? 0xDD : 0xFD;
     constexpr int H = high_of<P>(), L = low_of<P>();
-    if constexpr (OP == own_prefix) return exec_double_prefix;
+    // DD op (IX) and FD op (IY); shown for IX. An op with no index form runs
+    // as the prefix alone, the next byte then an instruction of its own.
+    if constexpr (OP == own_prefix) return exec_double_prefix;  // DD DD, FD FD
     else if constexpr (x == 0) {
-        if constexpr (z == 1 && q == 1) return exec_add_ix_rr<P, p == 2 ? P : p>;
-        else if constexpr (OP == 0x21) return exec_ld_ix_nn<P, A>;
-        else if constexpr (OP == 0x22) return exec_ld_nn_rr<P, A>;
-        else if constexpr (OP == 0x2A) return exec_ld_rr_at_nn<P, A>;
-        else if constexpr (OP == 0x23) return exec_inc_ix<P>;
-        else if constexpr (OP == 0x2B) return exec_dec_ix<P>;
-        else if constexpr (OP == 0x24) return exec_inc_half<H>;
-        else if constexpr (OP == 0x2C) return exec_inc_half<L>;
-        else if constexpr (OP == 0x25) return exec_dec_half<H>;
-        else if constexpr (OP == 0x2D) return exec_dec_half<L>;
-        else if constexpr (OP == 0x26) return exec_ld_half_n<H, A>;
-        else if constexpr (OP == 0x2E) return exec_ld_half_n<L, A>;
-        else if constexpr (OP == 0x34) return exec_inc_at_ix<P, A>;
-        else if constexpr (OP == 0x35) return exec_dec_at_ix<P, A>;
-        else if constexpr (OP == 0x36) return exec_ld_at_ix_n<P, A>;
+        if constexpr (z == 1 && q == 1) return exec_add_ix_rr<P, p == 2 ? P : p>;  // 09 19 29 39 ADD IX,rr
+        else if constexpr (OP == 0x21) return exec_ld_ix_nn<P, A>;       // 21 LD IX,nn
+        else if constexpr (OP == 0x22) return exec_ld_nn_rr<P, A>;       // 22 LD (nn),IX
+        else if constexpr (OP == 0x2A) return exec_ld_rr_at_nn<P, A>;    // 2A LD IX,(nn)
+        else if constexpr (OP == 0x23) return exec_inc_ix<P>;            // 23 INC IX
+        else if constexpr (OP == 0x2B) return exec_dec_ix<P>;            // 2B DEC IX
+        else if constexpr (OP == 0x24) return exec_inc_half<H>;          // 24 INC IXH
+        else if constexpr (OP == 0x2C) return exec_inc_half<L>;          // 2C INC IXL
+        else if constexpr (OP == 0x25) return exec_dec_half<H>;          // 25 DEC IXH
+        else if constexpr (OP == 0x2D) return exec_dec_half<L>;          // 2D DEC IXL
+        else if constexpr (OP == 0x26) return exec_ld_half_n<H, A>;      // 26 LD IXH,n
+        else if constexpr (OP == 0x2E) return exec_ld_half_n<L, A>;      // 2E LD IXL,n
+        else if constexpr (OP == 0x34) return exec_inc_at_ix<P, A>;      // 34 INC (IX+d)
+        else if constexpr (OP == 0x35) return exec_dec_at_ix<P, A>;      // 35 DEC (IX+d)
+        else if constexpr (OP == 0x36) return exec_ld_at_ix_n<P, A>;     // 36 LD (IX+d),n
         else return exec_lone_prefix;
     } else if constexpr (x == 1) {
-        if constexpr (OP == 0x76) return exec_lone_prefix;
-        else if constexpr (z == 6) return exec_ld_r_at_ix<P, y>;
-        else if constexpr (y == 6) return exec_ld_at_ix_r<P, z, A>;
-        else if constexpr (y == 4 || y == 5 || z == 4 || z == 5) {
+        // 0x40-0x7F
+        if constexpr (OP == 0x76) return exec_lone_prefix;               // 76: HALT after the prefix
+        else if constexpr (z == 6) return exec_ld_r_at_ix<P, y>;         // 46 4E .. 7E LD r,(IX+d)
+        else if constexpr (y == 6) return exec_ld_at_ix_r<P, z, A>;      // 70-77 LD (IX+d),r
+        else if constexpr (y == 4 || y == 5 || z == 4 || z == 5) {       // LD with IXH or IXL
             constexpr int d = half_field<P, y>(), s = half_field<P, z>();
-            if constexpr (d == s) return exec_index_nop;
+            if constexpr (d == s) return exec_index_nop;                 // 64 LD IXH,IXH, 6D LD IXL,IXL
             else return exec_ld_index_r_r<d, s>;
         } else return exec_lone_prefix;
     } else if constexpr (x == 2) {
-        if constexpr (z == 6) return exec_alu_at_ix<P, y>;
-        else if constexpr (z == 4 || z == 5) return exec_alu_half<y, half_field<P, z>()>;
+        // 0x80-0xBF ADD ADC SUB SBC AND XOR OR CP
+        if constexpr (z == 6) return exec_alu_at_ix<P, y>;               // 86 8E .. BE op (IX+d)
+        else if constexpr (z == 4 || z == 5) return exec_alu_half<y, half_field<P, z>()>;  // 84 85 .. BD op IXH / IXL
         else return exec_lone_prefix;
     } else {
-        if constexpr (OP == 0xCB) return P == PIX ? exec_ddcb_prefix : exec_fdcb_prefix;
-        else if constexpr (OP == 0xE1) return exec_pop_ix<P>;
-        else if constexpr (OP == 0xE3) return exec_ex_sp_ix<P>;
-        else if constexpr (OP == 0xE5) return exec_push_ix<P, A>;
-        else if constexpr (OP == 0xE9) return exec_jp_ix<P>;
-        else if constexpr (OP == 0xF9) return exec_ld_sp_ix<P>;
+        if constexpr (OP == 0xCB) return P == PIX ? exec_ddcb_prefix : exec_fdcb_prefix;  // CB: DD CB d op
+        else if constexpr (OP == 0xE1) return exec_pop_ix<P>;            // E1 POP IX
+        else if constexpr (OP == 0xE3) return exec_ex_sp_ix<P>;          // E3 EX (SP),IX
+        else if constexpr (OP == 0xE5) return exec_push_ix<P, A>;        // E5 PUSH IX
+        else if constexpr (OP == 0xE9) return exec_jp_ix<P>;             // E9 JP (IX)
+        else if constexpr (OP == 0xF9) return exec_ld_sp_ix<P>;          // F9 LD SP,IX
         else return exec_lone_prefix;
     }
 }

@@ -44,8 +44,6 @@ void init_pci_detect() {
 
 uint8_t ess_detect = 1, ess_dma = 0, ess_filter = 0, ess_filter_on = 0;
 void set_ess_defaults() {
-    ess_detect = 1;
-    ess_dma = 0;
-    ess_filter = 0;
-    ess_filter_on = 0;
+    ess_detect = 1;  // ESSDETECT's action sets it, so the key table has no default for it
+    for (const char* key : {"ESSDMA", "ESSFILTER", "ESS_FILTER"}) apply_config_key_default(*find_config_key(key));
 }

@@ -52,11 +52,6 @@ bool move_cursor(uint8_t code, uint32_t& cursor, uint32_t last, uint32_t page) {
 
 namespace {
 
-// The sound modes and the layout these keys know by number only.
-constexpr uint8_t MODE_MONO8 = 1;
-constexpr uint8_t MODE_STEREO8 = 3;
-constexpr uint8_t LAYOUT_MONO = 0;
-
 constexpr uint32_t TAPE_LIST_ROWS = 17;
 
 void enter_menu() {
@@ -76,14 +71,14 @@ std::string last_three(const std::string& s) { return s.substr(s.size() < 3 ? 0 
 // Render mode = base + chip + 2 x layout index (ACB 0, ABC 1, BAC 2).
 std::optional<uint8_t> render_mode_base(uint8_t mode) {
     switch (mode) {
-    case MODE_MONO8: return 0;
+    case SOUND_MONO8: return 0;
     case SOUND_OFF:
     case SOUND_STEREO16:
     case 4:
     case 6:
-    case 8: return 2;
-    case MODE_STEREO8: return 8;
-    case SOUND_STEREO16_88K: return 14;
+    case 8: return PSG_MODES_STEREO16;
+    case SOUND_STEREO8: return 8;
+    case SOUND_STEREO16_88K: return PSG_MODES_STEREO16_88K;
     default: return mode >= 0x40 ? std::optional<uint8_t>(20) : std::nullopt;
     }
 }
@@ -101,11 +96,11 @@ void select_render_mode(uint8_t base, uint8_t layout) {
 void cycle_joystick() { joystick_type = joystick_type >= 3 ? 0 : uint8_t(joystick_type + 1); }
 
 void cycle_stereo_layout() {
-    if (stereo_layout == LAYOUT_MONO) return;
+    if (stereo_layout == STEREO_MONO) return;
     uint8_t next = stereo_layout == STEREO_ABC ? STEREO_ACB : stereo_layout == STEREO_ACB ? STEREO_BAC : STEREO_ABC;
     set_ay_layouts(layout_text(next));
     // The mono mode keeps its layout.
-    if ((sound_mode & 1) && sound_mode != MODE_STEREO8) return;
+    if ((sound_mode & 1) && sound_mode != SOUND_STEREO8) return;
     stereo_layout = next;
     if (auto base = render_mode_base(sound_mode)) select_render_mode(*base, next);
 }
@@ -115,12 +110,12 @@ void toggle_music_chip() {
     auto toggle = [] { ym_chip = ym_chip ? 0 : 1; };
     switch (sound_mode) {
     case SOUND_OFF: toggle(); break;
-    case MODE_MONO8:
+    case SOUND_MONO8:
         toggle();
         select_psg_render_mode(ym_chip ? 1 : 0);
         break;
     case SOUND_STEREO16:
-    case MODE_STEREO8:
+    case SOUND_STEREO8:
     case 4:
     case 6:
     case 8:
@@ -146,8 +141,7 @@ void toggle_soundrive() {
 void toggle_trdos_traps() {
     bool on = !trdos_traps;
     set_trdos_rom_patches(on);
-    index_pulse_period = on ? 3 : 300;
-    index_pulse_width = on ? 2 : 5;
+    set_index_pulse(on);
     trdos_traps = on ? 1 : 0;
 }
 

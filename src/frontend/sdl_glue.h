@@ -1,9 +1,12 @@
 // Everything that talks to SDL: the audio device and its callback, the
-// 640x480x16 window, the event pump and presenting a finished picture.
+// 640x480x16 window, the event pump and presenting a finished picture. The
+// machine reaches the part it needs through frontend/window.h, without SDL.
 #pragma once
 #include <SDL.h>
 
 #include <cstdint>
+
+#include "frontend/window.h"
 
 constexpr uint32_t screen_width = 640;
 constexpr uint32_t screen_height = 480;
@@ -20,28 +23,12 @@ struct VideoSurface {
 };
 extern VideoSurface sdl_video;
 
-// Read by the Kempston mouse. mouse_buttons: 1 left, 2 right, 4 middle; the
-// last button pressed, 0 after any release.
-struct MouseState {
-    uint32_t mouse_x;
-    uint32_t mouse_y;
-    uint8_t mouse_buttons;
-};
-extern MouseState mouse_state;
-
-// The 640x480 RGB565 picture that menus, dialogs and the monitor paint;
-// start-up allocates it.
-extern uint16_t* back_buffer;
-
 // What open_audio asked for, and what the device gave.
 extern SDL_AudioSpec audio_spec;
 extern SDL_AudioSpec audio_obtained;
 
 void init_sdl_glue();
 
-// Opens and starts the audio device (16-bit stereo, rate/50 samples per
-// callback); a failure is fatal.
-void open_audio(int32_t rate);
 // Stops and closes the audio device (tests and tools; the emulator never
 // closes it).
 void close_audio();
@@ -51,28 +38,16 @@ bool audio_spec_gives_frames(const SDL_AudioSpec& obtained, int32_t rate);
 void reset_audio_stream();
 void audio_callback(void* user_data, Uint8* stream, int length);
 
-// Starts SDL's video and opens the window; a failure is fatal with SDL's
-// error text.
-void init_video();
 // Closes the window and SDL's video (tests and tools).
 void close_video();
 bool set_video_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel, uint32_t flags);
 
-// Drains SDL's events into host_keys, the key state, mouse_state and the
-// window state. A quit signal received since ends the emulator here.
-void pump_events();
-// Set by the window's close button; the per-frame hot keys serve it.
-extern uint8_t window_close_requested;
 // SIGINT and SIGTERM quit through the orderly end at the next event pump;
 // a second one ends the process at once. init_video installs them.
 void install_quit_signals();
 
-// Shows a 640x480 RGB565 picture (1,280 bytes per row) in the window.
-void present_frame(const uint16_t* buffer);
 void blit_to_surface(const uint16_t* source);
 bool surface_must_lock(const SDL_Surface* surface);
 
 // Window <-> full screen, with the audio paused around the mode change.
 void toggle_full_screen();
-// Keypad *: when host_keys[VK_MULTIPLY] is down, clear it and toggle.
-void serve_full_screen_key();

@@ -4,6 +4,7 @@
 #include "frontend/fatal_error.h"
 #include "frontend/files.h"
 #include "frontend/host_hardware.h"
+#include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "media/disk_images.h"
 #include "platform/host_files.h"
@@ -60,84 +61,31 @@ KeyActionRoutines key_action_routines = {
 };
 
 void set_default_settings() {
-    machine_model = MODEL_PENTAGON;
-    beta128_enabled = trdos_traps = read_slower = 0;
-    for (uint8_t& p : drive_write_protect) p = 1;
-    sna_boot_path.clear();
-    snap_dir.clear();
-    trd_dir.clear();
-    scorpion_memory = 1;
-    prof512 = 0;
-    pent_512 = pent_512_if_7ffd = 0;
-    eff7_gigascreen = eff7_hires = eff7_read_enabled = port_7ffd_readable = 0;
-    romdisk_present = 0;
-    bc_only_1ffd = z84_enabled = 0;
-    turbo_factor = 2;
+    for (size_t i = 0; i < config_key_count; ++i) apply_config_key_default(config_keys[i]);
+    // The globals of the keys whose actions set them, and those no key sets.
+    machine_model = MODEL_PENTAGON;                           // MODEL
+    select_port_decoders();
+    for (uint8_t& p : drive_write_protect) p = 1;             // WR_PROT
+    sna_boot_path.clear();                                    // BOOT
+    scorpion_memory = 1;                                      // SCORPMEM
+    prof512 = 0;                                              // PROF512
+    romdisk_present = 0;                                      // EFF7ROMDSK
+    turbo_factor = 2;                                         // TURBO
     turbo_port_switch = 0;
-    cmos_enabled = cache_enabled = 0;
-    cache_size = 16;
-    hdd_enabled = 0;
-    hdd_cylinders = 826;
-    hdd_heads = 16;
-    hdd_sectors = 63;
-    hdd_file_name = "dump.hdd";
-    hdd_id_file_name = "dump.id";
-    real_hdd = modem_enabled = uart_buffered = 0;
-    com_base = 0x3F8;
-    com_irq = 3;
-    use_keyboard_leds = kill_windows = confirm_exit_enabled = use_irq = 0;
-    psg_traps = psg_log_extended = screenshot_format = 0;
-    perfect_video = 0;
-    video_mode = 0;
-    vsync_enabled = 0;
-    profi_banks[0] = 1;
-    for (int i = 1; i < 8; ++i) profi_banks[i] = 0;
-
-    gigascreen_gamma = 1.5;
-    scan_intensity = 0.75;
-    joystick_type = 1;
-    joystick_at_df = kempston_mouse_enabled = mouse_swap_buttons = 1;
-
-    win_sound_rate = 44100;
-    sound_mode = SOUND_MONO8;
-    no_sound = max_speed = ym_chip = turbo_sound = use_mmx = digi_res = mic_out_enabled = 0;
-    covox_enabled = 1;
-    covox_port = 0xFB;
-    soundrive_enabled = 0;
-    gs_enabled = gs_hle = 0;
-    gs_reset_with_machine = 1;
-    gs_memory_size = 128;
-    stereo_key_text.clear();
-
-    real_ay_enabled = 0;
-    real_ay_data_port = 0x378;
-    real_ay_reset_line = {0x37A, 0, 4};
-    real_ay_bdir_line = {0x37A, 0, 1};
-    real_ay_bc1_line = {0x37A, 0, 8};
-    real_ay_layout = "ABC";
-    real_chip_type = 1;
-    real_ay_repeat = 1;
-    real_ay_buffered = 0;
-    real_ay_buffer_rate = 12000;
-    real_ay_soft_reset = 1;
-    real_ay_read_back = 0;
-    cpu_speed = 100;
-
-    skip_frames = mci_buffers = res_winkeyb = 0;
-    dma_turbo = isa_turbo = force13 = dma_4x_turbo = z380_enabled = 0;
-    mouse_window = 0;
-    volume_master = volume_line = volume_dac = volume_fm = volume_cd = 255;
-    volume_treble = volume_bass = 255;
-    m253_timing = 0;
-    vesa_detect = 1;
-    sb0_sync = 0;
-    mic_volume = 6;
-    snap_crash = slow_keys = 0;
-    use_mixer = 1;
-    set_ess_defaults();
-    wss_detect = wss_calibrate = 0;
-    mouse_sensitivity_x = mouse_sensitivity_y = 1;
-    frame_rate = 1;
+    cache_size = 16;                                          // CACHESIZE
+    screenshot_format = 0;                                    // SCRSHOT
+    video_mode = 0;                                           // VMODE
+    profi_banks[0] = 1;                                       // group 0 always has its banks
+    gigascreen_gamma = 1.5;                                   // GIGASCR_GAMMA
+    scan_intensity = 0.75;                                    // SCAN_INTENS
+    sound_mode = SOUND_MONO8;                                 // SB_OUT
+    ym_chip = 0;                                              // MUSCHIP
+    stereo_key_text.clear();                                  // STEREO
+    gs_memory_size = 128;                                     // GSMEM
+    real_ay_layout = "ABC";                                   // REAL_AY_LAYOUT
+    real_chip_type = 1;                                       // REAL_CHIP_TYPE
+    sb0_sync = 0;                                             // SB0SYNC
+    set_ess_defaults();                                       // ESSDETECT and its neighbours
 }
 
 namespace {
@@ -316,158 +264,175 @@ void key_video_mode(const ConfigLine& line) {
 
 }  // namespace
 
-#define SWITCH(name, target) {name, KEY_SWITCH, &(target), 0, 0, nullptr}
-#define DEC_BYTE(name, target, lo, hi) {name, KEY_DEC_BYTE, &(target), lo, hi, nullptr}
-#define DEC_WORD(name, target, lo, hi) {name, KEY_DEC_WORD, &(target), lo, hi, nullptr}
-#define DEC_DWORD(name, target, lo, hi) {name, KEY_DEC_DWORD, &(target), lo, hi, nullptr}
-#define HEX_BYTE(name, target, lo, hi) {name, KEY_HEX_BYTE, &(target), lo, hi, nullptr}
-#define HEX_WORD(name, target, lo, hi) {name, KEY_HEX_WORD, &(target), lo, hi, nullptr}
-#define BINARY(name, target) {name, KEY_BINARY, &(target), 0, 0, nullptr}
-#define TEXT(name, target) {name, KEY_TEXT, &(target), 0, 0, nullptr}
-#define PATH(name, target) {name, KEY_PATH, &(target), 0, 0, nullptr}
-#define ACTION(name, action) {name, KEY_ACTION, nullptr, 0, 0, action}
+// The last argument of each row is the key's built-in default.
+#define SWITCH(name, target, def) {name, KEY_SWITCH, &(target), 0, 0, nullptr, def, nullptr}
+#define DEC_BYTE(name, target, lo, hi, def) {name, KEY_DEC_BYTE, &(target), lo, hi, nullptr, def, nullptr}
+#define DEC_WORD(name, target, lo, hi, def) {name, KEY_DEC_WORD, &(target), lo, hi, nullptr, def, nullptr}
+#define DEC_DWORD(name, target, lo, hi, def) {name, KEY_DEC_DWORD, &(target), lo, hi, nullptr, def, nullptr}
+#define HEX_BYTE(name, target, lo, hi, def) {name, KEY_HEX_BYTE, &(target), lo, hi, nullptr, def, nullptr}
+#define HEX_WORD(name, target, lo, hi, def) {name, KEY_HEX_WORD, &(target), lo, hi, nullptr, def, nullptr}
+#define BINARY(name, target, def) {name, KEY_BINARY, &(target), 0, 0, nullptr, def, nullptr}
+#define TEXT(name, target, def) {name, KEY_TEXT, &(target), 0, 0, nullptr, 0, def}
+#define PATH(name, target, def) {name, KEY_PATH, &(target), 0, 0, nullptr, 0, def}
+// The globals an action sets get their defaults in set_default_settings.
+#define ACTION(name, action) {name, KEY_ACTION, nullptr, 0, 0, action, 0, nullptr}
 
 const ConfigKey config_keys[] = {
     // Machine and media.
     ACTION("MODEL", key_model),
-    SWITCH("BETA128", beta128_enabled),
-    SWITCH("TRDOSTRAP", trdos_traps),
-    SWITCH("READSLOWER", read_slower),
+    SWITCH("BETA128", beta128_enabled, 0),
+    SWITCH("TRDOSTRAP", trdos_traps, 0),
+    SWITCH("READSLOWER", read_slower, 0),
     ACTION("WR_PROT", key_write_protect),
     ACTION("SCLBOOT", key_scl_boot),
     ACTION("BOOT", key_boot),
-    PATH("SNAPDIR", snap_dir),
-    PATH("TRD_DIR", trd_dir),
+    PATH("SNAPDIR", snap_dir, ""),
+    PATH("TRD_DIR", trd_dir, ""),
     ACTION("SCORPMEM", key_scorpion_memory),
     ACTION("PROF512", key_prof512),
-    SWITCH("PENT_512", pent_512),
-    SWITCH("512IF7FFD", pent_512_if_7ffd),
+    SWITCH("PENT_512", pent_512, 0),
+    SWITCH("512IF7FFD", pent_512_if_7ffd, 0),
     ACTION("EFF7ROMDSK", key_romdisk),
-    SWITCH("EFF7_GIGASCR", eff7_gigascreen),
-    SWITCH("EFF7_512BW", eff7_hires),
-    SWITCH("EFF7_READ", eff7_read_enabled),
-    SWITCH("7FFD_READ", port_7ffd_readable),
-    SWITCH("BC_ONLY_1FFD", bc_only_1ffd),
-    SWITCH("Z84", z84_enabled),
+    SWITCH("EFF7_GIGASCR", eff7_gigascreen, 0),
+    SWITCH("EFF7_512BW", eff7_hires, 0),
+    SWITCH("EFF7_READ", eff7_read_enabled, 0),
+    SWITCH("7FFD_READ", port_7ffd_readable, 0),
+    SWITCH("BC_ONLY_1FFD", bc_only_1ffd, 0),
+    SWITCH("Z84", z84_enabled, 0),
     ACTION("TURBO", key_turbo),
-    SWITCH("CMOS", cmos_enabled),
-    SWITCH("CACHE", cache_enabled),
+    SWITCH("CMOS", cmos_enabled, 0),
+    SWITCH("CACHE", cache_enabled, 0),
     ACTION("CACHESIZE", key_cache_size),
-    SWITCH("HDD", hdd_enabled),
-    TEXT("HDDFILE", hdd_file_name),
-    TEXT("HDDIDFILE", hdd_id_file_name),
-    DEC_BYTE("HDDSECS", hdd_sectors, 1, 255),
-    DEC_BYTE("HDDHEADS", hdd_heads, 1, 16),
-    SWITCH("REALHDD", real_hdd),
-    SWITCH("MODEM", modem_enabled),
-    SWITCH("UART_BUF", uart_buffered),
-    HEX_WORD("COM_BASE", com_base, 0, 0xFFFF),
-    DEC_BYTE("COM_IRQ", com_irq, 1, 12),
-    SWITCH("USELED", use_keyboard_leds),
-    SWITCH("KILLWIN", kill_windows),
-    SWITCH("CONFIRMEXIT", confirm_exit_enabled),
-    SWITCH("USEIRQ", use_irq),
-    SWITCH("PSGTRAP", psg_traps),
-    SWITCH("EXTPSG", psg_log_extended),
+    SWITCH("HDD", hdd_enabled, 0),
+    TEXT("HDDFILE", hdd_file_name, "dump.hdd"),
+    TEXT("HDDIDFILE", hdd_id_file_name, "dump.id"),
+    DEC_BYTE("HDDSECS", hdd_sectors, 1, 255, 63),
+    DEC_BYTE("HDDHEADS", hdd_heads, 1, 16, 16),
+    SWITCH("REALHDD", real_hdd, 0),
+    SWITCH("MODEM", modem_enabled, 0),
+    SWITCH("UART_BUF", uart_buffered, 0),
+    HEX_WORD("COM_BASE", com_base, 0, 0xFFFF, 0x3F8),
+    DEC_BYTE("COM_IRQ", com_irq, 1, 12, 3),
+    SWITCH("USELED", use_keyboard_leds, 0),
+    SWITCH("KILLWIN", kill_windows, 0),
+    SWITCH("CONFIRMEXIT", confirm_exit_enabled, 0),
+    SWITCH("USEIRQ", use_irq, 0),
+    SWITCH("PSGTRAP", psg_traps, 0),
+    SWITCH("EXTPSG", psg_log_extended, 0),
     ACTION("SCRSHOT", key_screenshot),
 
     // Picture, keyboard and mouse.
     ACTION("GIGASCR_GAMMA", key_gigascreen_gamma),
     ACTION("SCAN_INTENS", key_scan_intensity),
-    DEC_BYTE("JOYTYPE", joystick_type, 0, 3),
-    SWITCH("JOYATDF", joystick_at_df),
-    SWITCH("KMOUSE", kempston_mouse_enabled),
-    SWITCH("M_SWAP", mouse_swap_buttons),
+    DEC_BYTE("JOYTYPE", joystick_type, 0, 3, 1),
+    SWITCH("JOYATDF", joystick_at_df, 1),
+    SWITCH("KMOUSE", kempston_mouse_enabled, 1),
+    SWITCH("M_SWAP", mouse_swap_buttons, 1),
 
     // Sound output, sound chips and DACs.
-    DEC_DWORD("WINSOUNDRATE", win_sound_rate, 22050, 96000),
-    SWITCH("NOSOUND", no_sound),
-    SWITCH("MAXSPEED", max_speed),
+    DEC_DWORD("WINSOUNDRATE", win_sound_rate, 22050, 96000, 44100),
+    SWITCH("NOSOUND", no_sound, 0),
+    SWITCH("MAXSPEED", max_speed, 0),
     ACTION("STEREO", key_stereo),
     ACTION("MUSCHIP", key_music_chip),
-    SWITCH("TURBO_SOUND", turbo_sound),
-    SWITCH("USE_MMX", use_mmx),
-    SWITCH("DIGI_RES", digi_res),
-    SWITCH("MIC_OUT", mic_out_enabled),
-    SWITCH("COVOX", covox_enabled),
-    HEX_BYTE("COV_P", covox_port, 0, 0xFF),
-    SWITCH("S_DRIVE", soundrive_enabled),
-    SWITCH("GS", gs_enabled),
-    SWITCH("GSHLE", gs_hle),
-    SWITCH("GSRESET", gs_reset_with_machine),
+    SWITCH("TURBO_SOUND", turbo_sound, 0),
+    SWITCH("USE_MMX", use_mmx, 0),
+    SWITCH("DIGI_RES", digi_res, 0),
+    SWITCH("MIC_OUT", mic_out_enabled, 0),
+    SWITCH("COVOX", covox_enabled, 1),
+    HEX_BYTE("COV_P", covox_port, 0, 0xFF, 0xFB),
+    SWITCH("S_DRIVE", soundrive_enabled, 0),
+    SWITCH("GS", gs_enabled, 0),
+    SWITCH("GSHLE", gs_hle, 0),
+    SWITCH("GSRESET", gs_reset_with_machine, 1),
     ACTION("GSMEM", key_gs_memory),
 
     // The real sound chip on the parallel port.
-    SWITCH("REAL_AY", real_ay_enabled),
-    HEX_WORD("AY_DATA", real_ay_data_port, 0, 0xFFFF),
-    HEX_WORD("AY_RESET", real_ay_reset_line.port, 0, 0xFFFF),
-    HEX_WORD("AY_BDIR", real_ay_bdir_line.port, 0, 0xFFFF),
-    HEX_WORD("AY_BC1", real_ay_bc1_line.port, 0, 0xFFFF),
-    BINARY("AY_RESET_SIGNAL", real_ay_reset_line.level),
-    BINARY("AY_BDIR_SIGNAL", real_ay_bdir_line.level),
-    BINARY("AY_BC1_SIGNAL", real_ay_bc1_line.level),
-    BINARY("AY_RESET_MASK", real_ay_reset_line.mask),
-    BINARY("AY_BDIR_MASK", real_ay_bdir_line.mask),
-    BINARY("AY_BC1_MASK", real_ay_bc1_line.mask),
+    SWITCH("REAL_AY", real_ay_enabled, 0),
+    HEX_WORD("AY_DATA", real_ay_data_port, 0, 0xFFFF, 0x378),
+    HEX_WORD("AY_RESET", real_ay_reset_line.port, 0, 0xFFFF, 0x37A),
+    HEX_WORD("AY_BDIR", real_ay_bdir_line.port, 0, 0xFFFF, 0x37A),
+    HEX_WORD("AY_BC1", real_ay_bc1_line.port, 0, 0xFFFF, 0x37A),
+    BINARY("AY_RESET_SIGNAL", real_ay_reset_line.level, 0),
+    BINARY("AY_BDIR_SIGNAL", real_ay_bdir_line.level, 0),
+    BINARY("AY_BC1_SIGNAL", real_ay_bc1_line.level, 0),
+    BINARY("AY_RESET_MASK", real_ay_reset_line.mask, 4),
+    BINARY("AY_BDIR_MASK", real_ay_bdir_line.mask, 1),
+    BINARY("AY_BC1_MASK", real_ay_bc1_line.mask, 8),
     ACTION("REAL_AY_LAYOUT", key_real_ay_layout),
     ACTION("REAL_CHIP_TYPE", key_real_chip_type),
-    DEC_BYTE("AAA", real_ay_repeat, 1, 99),
-    {"CPUSPEED", KEY_DEC_DWORD, &cpu_speed, 1, 32767, key_cpu_speed},
-    SWITCH("DIGITAL_SOUND_BUFFER", real_ay_buffered),
-    DEC_WORD("DSB_RATE", real_ay_buffer_rate, 444, 22222),
-    SWITCH("SOFTWARE_RESET", real_ay_soft_reset),
-    SWITCH("READ_FROM_REAL_AY", real_ay_read_back),
+    DEC_BYTE("AAA", real_ay_repeat, 1, 99, 1),
+    {"CPUSPEED", KEY_DEC_DWORD, &cpu_speed, 1, 32767, key_cpu_speed, 100, nullptr},
+    SWITCH("DIGITAL_SOUND_BUFFER", real_ay_buffered, 0),
+    DEC_WORD("DSB_RATE", real_ay_buffer_rate, 444, 22222, 12000),
+    SWITCH("SOFTWARE_RESET", real_ay_soft_reset, 1),
+    SWITCH("READ_FROM_REAL_AY", real_ay_read_back, 0),
 
     // Accepted and checked, but nothing uses them.
-    DEC_BYTE("SKIP_FRAMES", skip_frames, 0, 254),
-    DEC_BYTE("MCI_BUFFERS", mci_buffers, 2, 16),
-    SWITCH("RES_WINKEYB", res_winkeyb),
-    SWITCH("DMA_TURBO", dma_turbo),
-    SWITCH("ISA_TURBO", isa_turbo),
-    SWITCH("FORCE13", force13),
-    SWITCH("DMA_4XTURBO", dma_4x_turbo),
-    DEC_BYTE("M_WIN", mouse_window, 1, 8),
-    SWITCH("Z380", z380_enabled),
-    DEC_BYTE("VOL_MAST", volume_master, 0, 7),
-    DEC_BYTE("VOL_LINE", volume_line, 0, 7),
-    DEC_BYTE("VOL_DAC", volume_dac, 0, 7),
-    DEC_BYTE("VOL_FM", volume_fm, 0, 7),
-    DEC_BYTE("VOL_CD", volume_cd, 0, 7),
-    DEC_BYTE("TREBLE", volume_treble, 0, 7),
-    DEC_BYTE("BASS", volume_bass, 0, 7),
-    DEC_BYTE("M253_TIMING", m253_timing, 0, 9),
-    DEC_BYTE("VESADETECT", vesa_detect, 1, 2),
-    SWITCH("VSYNC", vsync_enabled),
+    DEC_BYTE("SKIP_FRAMES", skip_frames, 0, 254, 0),
+    DEC_BYTE("MCI_BUFFERS", mci_buffers, 2, 16, 0),
+    SWITCH("RES_WINKEYB", res_winkeyb, 0),
+    SWITCH("DMA_TURBO", dma_turbo, 0),
+    SWITCH("ISA_TURBO", isa_turbo, 0),
+    SWITCH("FORCE13", force13, 0),
+    SWITCH("DMA_4XTURBO", dma_4x_turbo, 0),
+    DEC_BYTE("M_WIN", mouse_window, 1, 8, 0),
+    SWITCH("Z380", z380_enabled, 0),
+    DEC_BYTE("VOL_MAST", volume_master, 0, 7, 255),
+    DEC_BYTE("VOL_LINE", volume_line, 0, 7, 255),
+    DEC_BYTE("VOL_DAC", volume_dac, 0, 7, 255),
+    DEC_BYTE("VOL_FM", volume_fm, 0, 7, 255),
+    DEC_BYTE("VOL_CD", volume_cd, 0, 7, 255),
+    DEC_BYTE("TREBLE", volume_treble, 0, 7, 255),
+    DEC_BYTE("BASS", volume_bass, 0, 7, 255),
+    DEC_BYTE("M253_TIMING", m253_timing, 0, 9, 0),
+    DEC_BYTE("VESADETECT", vesa_detect, 1, 2, 1),
+    SWITCH("VSYNC", vsync_enabled, 0),
     ACTION("SB0SYNC", key_sb0_sync),
-    DEC_WORD("HDDCYLS", hdd_cylinders, 1, 65535),
-    DEC_BYTE("MIC_VOL", mic_volume, 1, 10),
-    SWITCH("SNAPCRASH", snap_crash),
-    SWITCH("SLOWKEYS", slow_keys),
-    SWITCH("USE_MIXER", use_mixer),
-    SWITCH("PROFIBANK1", profi_banks[1]),
-    SWITCH("PROFIBANK2", profi_banks[2]),
-    SWITCH("PROFIBANK3", profi_banks[3]),
-    SWITCH("PROFIBANK4", profi_banks[4]),
-    SWITCH("PROFIBANK5", profi_banks[5]),
-    SWITCH("PROFIBANK6", profi_banks[6]),
-    SWITCH("PROFIBANK7", profi_banks[7]),
-    DEC_BYTE("ESSDMA", ess_dma, 0, 3),
-    DEC_BYTE("ESSFILTER", ess_filter, 0, 255),
-    SWITCH("ESS_FILTER", ess_filter_on),
+    DEC_WORD("HDDCYLS", hdd_cylinders, 1, 65535, 826),
+    DEC_BYTE("MIC_VOL", mic_volume, 1, 10, 6),
+    SWITCH("SNAPCRASH", snap_crash, 0),
+    SWITCH("SLOWKEYS", slow_keys, 0),
+    SWITCH("USE_MIXER", use_mixer, 1),
+    SWITCH("PROFIBANK1", profi_banks[1], 0),
+    SWITCH("PROFIBANK2", profi_banks[2], 0),
+    SWITCH("PROFIBANK3", profi_banks[3], 0),
+    SWITCH("PROFIBANK4", profi_banks[4], 0),
+    SWITCH("PROFIBANK5", profi_banks[5], 0),
+    SWITCH("PROFIBANK6", profi_banks[6], 0),
+    SWITCH("PROFIBANK7", profi_banks[7], 0),
+    DEC_BYTE("ESSDMA", ess_dma, 0, 3, 0),
+    DEC_BYTE("ESSFILTER", ess_filter, 0, 255, 0),
+    SWITCH("ESS_FILTER", ess_filter_on, 0),
     ACTION("ESSDETECT", key_ess_detect),
-    SWITCH("WSSDETECT", wss_detect),
-    SWITCH("WSS_CALIBR", wss_calibrate),
-    DEC_BYTE("M_SENSITX", mouse_sensitivity_x, 0, 7),
-    DEC_BYTE("M_SENSITY", mouse_sensitivity_y, 0, 7),
-    DEC_BYTE("FRAMERATE", frame_rate, 0, 255),
+    SWITCH("WSSDETECT", wss_detect, 0),
+    SWITCH("WSS_CALIBR", wss_calibrate, 0),
+    DEC_BYTE("M_SENSITX", mouse_sensitivity_x, 0, 7, 1),
+    DEC_BYTE("M_SENSITY", mouse_sensitivity_y, 0, 7, 1),
+    DEC_BYTE("FRAMERATE", frame_rate, 0, 255, 1),
 
     // Replaced after the file.
     ACTION("SB_OUT", key_sound_mode),
     ACTION("VMODE", key_video_mode),
-    SWITCH("PERFECT_VIDEO", perfect_video),
+    SWITCH("PERFECT_VIDEO", perfect_video, 0),
 };
 
 const size_t config_key_count = sizeof(config_keys) / sizeof(config_keys[0]);
+
+void apply_config_key_default(const ConfigKey& key) {
+    switch (key.kind) {
+        case KEY_SWITCH:
+        case KEY_DEC_BYTE:
+        case KEY_HEX_BYTE:
+        case KEY_BINARY: *static_cast<uint8_t*>(key.target) = uint8_t(key.default_number); break;
+        case KEY_DEC_WORD:
+        case KEY_HEX_WORD: *static_cast<uint16_t*>(key.target) = uint16_t(key.default_number); break;
+        case KEY_DEC_DWORD: *static_cast<uint32_t*>(key.target) = key.default_number; break;
+        case KEY_TEXT:
+        case KEY_PATH: *static_cast<std::string*>(key.target) = key.default_text; break;
+        case KEY_ACTION: break;
+    }
+}
 
 const ConfigKey* find_config_key(const std::string& name) {
     for (size_t i = 0; i < config_key_count; ++i)
@@ -503,7 +468,7 @@ void apply_config_key(const ConfigKey& key, const ConfigLine& line) {
 
 void apply_stereo_layout(const std::string& layout) {
     sound_mode = win_sound_rate == 88200 ? SOUND_STEREO16_88K : SOUND_STEREO16;
-    uint8_t base = sound_mode == SOUND_STEREO16 ? 2 : 14;
+    uint8_t base = sound_mode == SOUND_STEREO16 ? PSG_MODES_STEREO16 : PSG_MODES_STEREO16_88K;
     static const char* const layouts[] = {"ACB", "ABC", "BAC"};
     static const uint8_t layout_ids[] = {STEREO_ACB, STEREO_ABC, STEREO_BAC};
     int index = find_word(layout, layouts);
@@ -514,7 +479,7 @@ void apply_stereo_layout(const std::string& layout) {
     if (turbo_sound && sound_mode != SOUND_STEREO16)
         fatal_error("No Turbo Sound available for this sound mode. Switch: TURBO_SOUND=NO");
     if (turbo_sound) {
-        key_action_routines.select_psg_render_mode(26);
+        key_action_routines.select_psg_render_mode(PSG_MODE_TURBO_SOUND);
         stereo_layout = STEREO_ACB;
         ym_chip = 1;
     }

@@ -1,8 +1,9 @@
-// The targets of the configuration keys: one global per key, with the
-// built-in default that set_default_settings gives it before the
-// configuration file is read, and the key table that reaches them. MODEL
-// and SB_OUT set machine_model and sound_mode of their own parts, GSMEM also
-// the card's page handler, the ESS keys the globals of host_hardware.h.
+// The targets of the configuration keys: one global per key, and the key
+// table that reaches them with each key's kind, range and built-in default
+// (set_default_settings applies the defaults before the configuration file
+// is read). MODEL and SB_OUT set machine_model and sound_mode of their own
+// parts, GSMEM also the card's page handler, the ESS keys the globals of
+// host_hardware.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -153,6 +154,10 @@ struct ConfigKey {
     void* target;  // of the kind's type; none for KEY_ACTION
     uint32_t min, max;
     void (*action)(const ConfigLine& line);  // runs after the value is stored
+    // The target's built-in default: a number, or the text of KEY_TEXT and
+    // KEY_PATH. An action key's globals get theirs in set_default_settings.
+    uint32_t default_number;
+    const char* default_text;
 };
 
 extern const ConfigKey config_keys[];
@@ -160,6 +165,8 @@ extern const size_t config_key_count;
 
 // The entry of an upper-cased key, or nullptr.
 const ConfigKey* find_config_key(const std::string& name);
+// The key's default into its target; nothing for an action key.
+void apply_config_key_default(const ConfigKey& key);
 void apply_config_key(const ConfigKey& key, const ConfigLine& line);
 
 // After the file: the sound mode from the sample rate and the render mode

@@ -312,7 +312,7 @@ int32_t scale_time(int64_t t, uint32_t num, uint32_t den, uint32_t round_up) {
 
 void switch_turbo(uint8_t factor) {
     // The Profi's high-resolution frame is the base while it is in force.
-    uint32_t base = hires_frame_switched ? 64000 : 71680;
+    uint32_t base = hires_frame_switched ? FRAME_TSTATES_PROFI_HIRES : FRAME_TSTATES_PENTAGON;
     int64_t t = cpu.tstates < 0 ? 0 : cpu.tstates;
     uint32_t f = turbo_factor ? turbo_factor : 2;
     if (factor) {
@@ -339,7 +339,7 @@ void switch_turbo(uint8_t factor) {
 }
 
 void switch_turbo_scorpion(bool on) {
-    uint32_t base = perfect_video ? 69888 : 72384;
+    uint32_t base = perfect_video ? FRAME_TSTATES_48K : FRAME_TSTATES_SCORPION;
     uint32_t f = turbo_factor ? turbo_factor : 2;
     int64_t t = cpu.tstates < 0 ? 0 : cpu.tstates;
     if (on) {

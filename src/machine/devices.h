@@ -9,8 +9,6 @@
 
 // CMOS clock: 64 registers; 0-13 are the clock, 14-63 plain memory.
 extern uint8_t cmos_ram[64];
-// 1 while turbo mode runs the CPU turbo_factor times faster.
-extern uint8_t turbo_active;
 // The cmos.dat the ROM-set loader read; empty when the model has none.
 extern std::string cmos_file_path;
 extern uint8_t cmos_index;  // register selected through #DFF7
@@ -69,8 +67,10 @@ extern uint8_t cache_paged;
 void page_cache_in();
 void page_cache_out();
 
-// Turbo: the CPU clock times turbo_factor.
+// Turbo: the CPU clock times turbo_factor; turbo_active is 1 while it runs.
 extern uint8_t turbo_active;
+// What T-states of normal speed are multiplied by: the factor while turbo is on.
+inline uint32_t turbo_scale() { return turbo_active ? turbo_factor : 1; }
 // Pentagon, Profi and KAY-1024 (with turbo_port_switch): factor 2, 3 or 4, 0 = off.
 void switch_turbo(uint8_t factor);
 void switch_turbo_scorpion(bool on);

@@ -2,7 +2,7 @@
 
 uint8_t machine_model = MODEL_PENTAGON;
 uint8_t machine_submodel = SUBMODEL_128K;
-uint32_t frame_length = 71680;
+uint32_t frame_length = FRAME_TSTATES_PENTAGON;
 
 uint8_t trdos_active;
 uint8_t reset_held;

@@ -23,6 +23,15 @@ extern uint8_t machine_model;
 extern uint8_t machine_submodel;
 // T-states per frame (the turbo factor included while turbo is on).
 extern uint32_t frame_length;
+// The frame lengths at normal speed: the 48K's timing (48K, 16K, KOM~ and,
+// with exact timing, the Scorpion), the 128K's (128K, +2, +3), the
+// Pentagon's (Pentagon, Profi, KAY-1024), the Scorpion's without exact
+// timing, and the Profi's high-resolution frame.
+constexpr uint32_t FRAME_TSTATES_48K = 69888;
+constexpr uint32_t FRAME_TSTATES_128K = 70908;
+constexpr uint32_t FRAME_TSTATES_PENTAGON = 71680;
+constexpr uint32_t FRAME_TSTATES_SCORPION = 72384;
+constexpr uint32_t FRAME_TSTATES_PROFI_HIRES = 64000;
 
 // 1 while the TR-DOS ROM is paged in at 0x0000.
 extern uint8_t trdos_active;

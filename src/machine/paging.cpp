@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t PROFI_HIRES_FRAME = 64000;
-constexpr uint32_t PROFI_FRAME = 71680;
 constexpr uint32_t PROFI_HIRES_SHIFT = 10000;
 
 // Set while replay_paging_ports re-sends the latches: the Scorpion's #1FFD
@@ -203,7 +201,6 @@ void shift_line_events(int32_t delta) {
     for (uint32_t& t : line_event_times) t = uint32_t(int32_t(t) + delta);
 }
 
-uint32_t turbo_scale() { return turbo_active ? turbo_factor : 1; }
 
 }  // namespace
 
@@ -235,7 +232,7 @@ void write_port_dffd(uint8_t value) {
         if (!hires_frame_switched && video_mode > 0 && video_mode <= 16) {
             hires_mode = 1;
             hires_frame_switched = 1;
-            frame_length = PROFI_HIRES_FRAME * turbo_scale();
+            frame_length = FRAME_TSTATES_PROFI_HIRES * turbo_scale();
             shift_line_events(-int32_t(PROFI_HIRES_SHIFT));
         }
     } else {
@@ -261,7 +258,7 @@ void write_port_dffd(uint8_t value) {
 
 void end_profi_hires_frame() {
     if (!hires_frame_switched) return;
-    frame_length = PROFI_FRAME * turbo_scale();
+    frame_length = FRAME_TSTATES_PENTAGON * turbo_scale();
     shift_line_events(int32_t(PROFI_HIRES_SHIFT));
     hires_mode = 0;
     hires_frame_switched = 0;
@@ -305,6 +302,29 @@ void write_port_eff7(uint8_t value) {
         }
     }
     port_eff7 = value;
+}
+
+void reset_paging_latches() {
+    port_7ffd = port_1ffd = port_dffd = port_eff7 = 0;
+    kay_ram_bits = 0;
+    pentagon_bank_bits = 0;
+    cache_paged = 0;
+    profi_ram_at_0000 = 0;
+    profi_bank_slot = 3;
+    special_paging = 0;
+    trdos_active = 0;
+    paging_enabled = 1;
+}
+
+void reset_memory_map_by_submodel() {
+    if (machine_submodel == SUBMODEL_16K) reset_memory_map_16k();
+    else if (machine_submodel == SUBMODEL_48K || machine_submodel == SUBMODEL_KOM) reset_memory_map_48k();
+    else reset_memory_map_128k();
+}
+
+void map_profi_start_rom() {
+    map_read_bank(0, PAGE_ROM_PROFI);
+    map_write_bank(0, PAGE_ROM_SINK);
 }
 
 void replay_paging_ports() {

@@ -13,16 +13,6 @@ extern uint8_t special_paging;  // #1FFD bit 0: RAM at 0000
 extern uint8_t profi_ram_at_0000;
 extern uint8_t pentagon_bank_bits;
 extern uint8_t kay_ram_bits;
-extern uint8_t plus3_rom_high;
-extern uint8_t profi_bank_slot;
-extern uint8_t kay_rom_bit;     // 2 while #7FFD bit 4 is set
-extern uint8_t kay_rom_select;  // 4 while #1FFD bit 3 is set
-extern uint8_t scorpion_service_rom, scorpion_rom_bit, scorpion_rom_index;
-extern uint8_t romdisk_paged;
-extern uint8_t hires_mode;
-extern uint8_t hires_frame_switched;  // the Profi's 64,000 T-state frame is in force
-
-
 extern uint8_t plus3_rom_high;     // +3 #1FFD bit 2
 extern uint8_t profi_bank_slot;    // bank that takes the #7FFD RAM bank: 3, or 1
 extern uint8_t kay_rom_bit;        // 2 while #7FFD bit 4 is set
@@ -41,6 +31,18 @@ void write_port_dffd(uint8_t value);
 void write_port_7ffd_scorpion(uint8_t value);
 void write_port_1ffd_scorpion(uint8_t value);
 void write_port_eff7(uint8_t value);
+
+// The paging latches and the flags they set back to power-on, what both
+// start-up and the machine reset clear: #7FFD, #1FFD, #DFFD and #EFF7, the
+// KAY-1024's RAM bits, the Pentagon's bank bits and cache, the Profi's RAM
+// at 0000 and bank slot, the +3's special paging, TR-DOS paged out, paging
+// unlocked. The ROM selectors of the Scorpion and the KAY-1024 are not
+// among them: a reset keeps the Scorpion's.
+void reset_paging_latches();
+// The memory map of the sub-model: 16K, 48K (and KOM~), else 128K.
+void reset_memory_map_by_submodel();
+// The Profi starts in its own ROM at 0000; writes there go to the sink.
+void map_profi_start_rom();
 
 // Sends #EFF7, #1FFD and #DFFD again through write_port after a snapshot
 // restored the latches.

@@ -9,6 +9,7 @@
 #include "frontend/files.h"
 #include "machine/devices.h"
 #include "machine/machine_state.h"
+#include "machine/ports.h"
 #include "platform/host_files.h"
 #include "sound/gs/gs.h"
 
@@ -130,6 +131,7 @@ void load_rom_set(const std::string& keyword, const std::string& error_message) 
     } else {
         fatal_error(error_message);
     }
+    select_port_decoders();
 }
 
 void copy_scorpion_roms(uint8_t half) {

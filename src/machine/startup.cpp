@@ -17,14 +17,15 @@
 #include "frontend/host_hardware.h"
 #include "frontend/menus.h"
 #include "frontend/palette_file.h"
-#include "frontend/sdl_glue.h"
 #include "frontend/settings.h"
 #include "frontend/tui.h"
+#include "frontend/window.h"
 #include "machine/devices.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/main_loop.h"
 #include "machine/paging.h"
+#include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "machine/ula.h"
 #include "machine/video.h"
@@ -54,6 +55,9 @@ namespace {
 constexpr uint32_t WORK_BUFFER_BYTES = 65536;
 constexpr uint32_t BACK_BUFFER_BYTES = 614400;
 constexpr uint32_t PICTURE_BUFFER_BYTES = 614416;  // the screen buffer, 16 bytes over 640 x 480 x 2
+// RAM and ROM pages 0-35 start cleared: the 128K banks, the ROMs and the
+// extended RAM below the Pentagon's cache.
+constexpr uint32_t CLEARED_PAGES = 36;
 
 void create_cmos_file_if_missing() {
     if (file_exists("cmos.dat")) return;
@@ -67,23 +71,17 @@ void create_cmos_file_if_missing() {
 }
 
 void reset_cpu_state() {
-    cpu = Z80Registers{};
+    clear_cpu_registers();
     cpu.im = 1;
-    m1_count = 0;
     memptr = 0;
     int_inhibit = 0;
 }
 
 void reset_paging_state() {
-    port_7ffd = port_dffd = port_1ffd = kay_ram_bits = port_eff7 = 0;
-    profi_bank_slot = 3;
-    profi_ram_at_0000 = 0;
-    pentagon_bank_bits = 0;
-    cache_paged = 0;
-    special_paging = scorpion_service_rom = scorpion_rom_bit = scorpion_rom_index = scorpion_rom_set = 0;
+    reset_paging_latches();
+    scorpion_service_rom = scorpion_rom_bit = scorpion_rom_index = scorpion_rom_set = 0;
     kay_rom_select = kay_rom_bit = 0;
     reset_held = 0;
-    trdos_active = 0;
 }
 
 void reset_cmos_memory() {
@@ -102,8 +100,7 @@ void reset_requests() {
 }
 
 void reset_sound_state() {
-    std::memset(psg_port_regs, 0, sizeof psg_port_regs);
-    psg_selected_register = 0;
+    reset_psg_ports();
     psg_log_active = 0;
     psg_log_count = 0;
     psg_write_routine = nullptr;
@@ -132,7 +129,7 @@ void clean_frame_state() {
     selected_file_type.clear();
     set_border(border_colour);
     for (uint8_t& row : keyboard_rows) row = 0xFF;
-    beeper_run_start = tape_out_run_start = -1;
+    reset_beeper_runs();
     reset_frame_sound_buffers();
     clear_dac_outputs();
     covox_active = soundrive_active = 0;
@@ -140,25 +137,19 @@ void clean_frame_state() {
 }
 
 void set_frame_length() {
-    if (machine_model == MODEL_SINCLAIR) frame_length = 70908;
-    else if (machine_model == MODEL_SCORPION) frame_length = 72384;
-    else frame_length = 71680;
+    if (machine_model == MODEL_SINCLAIR) frame_length = FRAME_TSTATES_128K;
+    else if (machine_model == MODEL_SCORPION) frame_length = FRAME_TSTATES_SCORPION;
+    else frame_length = FRAME_TSTATES_PENTAGON;
     bool short_frame = machine_model == MODEL_SCORPION ||
                        (machine_model == MODEL_SINCLAIR &&
                         (machine_submodel == SUBMODEL_48K || machine_submodel == SUBMODEL_16K ||
                          machine_submodel == SUBMODEL_KOM));
-    if (perfect_video && short_frame) frame_length = 69888;
+    if (perfect_video && short_frame) frame_length = FRAME_TSTATES_48K;
 }
 
 void set_trdos_traps() {
-    if (trdos_traps) {
-        set_trdos_rom_patches(true);  // after the Scorpion sets are copied
-        index_pulse_period = 3;
-        index_pulse_width = 2;
-    } else {
-        index_pulse_period = 300;
-        index_pulse_width = 5;
-    }
+    if (trdos_traps) set_trdos_rom_patches(true);  // after the Scorpion sets are copied
+    set_index_pulse(trdos_traps);
 }
 
 }  // namespace
@@ -178,24 +169,22 @@ void set_start_up_defaults() {
     reset_monitor_state();
     create_cmos_file_if_missing();
 
-    cmos_enabled = bc_only_1ffd = 0;
+    // The settings, the model (the Pentagon) among them, have their defaults
+    // from set_default_settings already.
     reset_paging_state();
     turbo_active = 0;
-    turbo_factor = 2;
     std::memset(&memory[PAGE_EMPTY * PAGE_SIZE], 0xFF, PAGE_SIZE);
     reset_memory_map_128k();
 
-    gs_memory_size = 128;
-    machine_model = MODEL_PENTAGON;
     machine_submodel = SUBMODEL_128K;
+    select_port_decoders();
     snapshot_loaded = 0;
     reset_cmos_memory();
     cmos_file_path.clear();
-    romdisk_present = 0;
 
     build_dispatch_tables();
 
-    std::memset(memory, 0, 36 * PAGE_SIZE);
+    std::memset(memory, 0, CLEARED_PAGES * PAGE_SIZE);
     reset_wd1793();
     slt_loaded = 0;
     slt_path.clear();
@@ -228,8 +217,8 @@ void open_host_and_media(int argc, char** argv) {
     if (!back_buffer) back_buffer = new uint16_t[BACK_BUFFER_BYTES / 2]();
     text_draw_target = back_buffer;
     build_glyph_bit_table();
-    std::memset(audio_ring.slot[0], 0, 3528);
-    std::memset(audio_ring.slot[1], 0, 3528);
+    std::memset(audio_ring.slot[0], 0, SAMPLES_PER_FRAME_44K * STEREO_SAMPLE_BYTES);
+    std::memset(audio_ring.slot[1], 0, SAMPLES_PER_FRAME_44K * STEREO_SAMPLE_BYTES);
     if (!no_sound && win_sound_rate != 44100 && win_sound_rate != 88200) win_sound_rate = 44100;
 
     parse_command_line(argc, argv);
@@ -241,12 +230,8 @@ void finish_start_up() {
     perfect_video = machine_model != MODEL_KAY && machine_model != MODEL_PROFI;
     if (sound_mode != SOUND_STEREO16_88K) sound_mode = SOUND_STEREO16;
 
-    if (!snapshot_loaded) {
-        if (machine_submodel == SUBMODEL_16K) reset_memory_map_16k();
-        else if (machine_submodel == SUBMODEL_48K || machine_submodel == SUBMODEL_KOM) reset_memory_map_48k();
-        else reset_memory_map_128k();
-    }
-    uint16_t samples = sound_mode == SOUND_STEREO16_88K ? 1764 : 882;
+    if (!snapshot_loaded) reset_memory_map_by_submodel();
+    uint16_t samples = uint16_t(samples_per_frame());
     if (gs_enabled && !gs_hle) init_gs_sound_ring(samples);
     if (kill_windows) begin_host_critical_section();
     if (machine_model != MODEL_PENTAGON) romdisk_present = 0;
@@ -270,8 +255,8 @@ void finish_start_up() {
     build_beeper_position_table();
     init_sound_block();
     if (!psg_write_routine) {
-        uint8_t base = sound_mode == SOUND_STEREO16_88K ? 14 : 2;
-        select_psg_render_mode(uint8_t(base + (ym_chip ? 1 : 0)));
+        uint8_t base = sound_mode == SOUND_STEREO16_88K ? PSG_MODES_STEREO16_88K : PSG_MODES_STEREO16;
+        select_psg_render_mode(uint8_t(base + (ym_chip ? 1 : 0)));  // the ACB layout
         stereo_layout = STEREO_ACB;
     }
     sound_mixer = use_mmx ? mix_sound_mmx : mix_sound;
@@ -294,10 +279,10 @@ void finish_start_up() {
     build_palette_pixel_table();
     hires_mode = 0;
 
-    install_dispatch_patches(PATCHES_PORT_VARIANTS);
+    install_dispatch_patches(PATCHES_HARDWARE_VARIANTS);
     if (max_speed) covox_enabled = soundrive_unlocked = 0;
     if (!screen_buffer) screen_buffer = new uint16_t[PICTURE_BUFFER_BYTES / 2]();
-    screen_pitch = 640;
+    screen_pitch = SCREEN_WIDTH;
     line_renderer = render_scan_line;
     render_target = screen_buffer;
     build_gs_cost_table();
@@ -315,10 +300,7 @@ void finish_start_up() {
 
 void (*prepare_main_loop())() {
     if (machine_model == MODEL_SINCLAIR) issue2_keyboard = 1;
-    if (machine_model == MODEL_PROFI) {
-        map_read_bank(0, PAGE_ROM_PROFI);
-        map_write_bank(0, PAGE_ROM_SINK);
-    }
+    if (machine_model == MODEL_PROFI) map_profi_start_rom();
     return select_main_loop();
 }
 

@@ -10,12 +10,11 @@ void release_work_buffer();
 
 extern uint16_t* render_target;          // where render_scan_line draws
 extern uint8_t border_colour_index[8][8];  // row c: eight palette indices of border colour c
-extern std::string start_dir;            // the directory the emulator started in, with '/'
-// 1 once a snapshot was loaded at start-up: the memory map is then left as
-// the snapshot set it.
-extern uint8_t snapshot_loaded;
 // The current directory at start-up, with a trailing '/'.
 extern std::string start_dir;
+// 1 once a snapshot was loaded: start-up then leaves the memory map as the
+// snapshot set it.
+extern uint8_t snapshot_loaded;
 
 // The whole program after main: start-up, then the model's main loop.
 int run_emulator(int argc, char** argv);

@@ -2,8 +2,8 @@
 
 #include "cpu/contention.h"
 #include "cpu/registers.h"
-#include "frontend/sdl_glue.h"
 #include "frontend/settings.h"
+#include "frontend/window.h"
 #include "machine/devices.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"

@@ -12,7 +12,7 @@ void write_port_fe(uint8_t value);
 void set_border(uint8_t colour);
 uint8_t read_port_fe(uint8_t high);
 uint8_t read_kempston_joystick();
-// From mouse_state, which the SDL event pump fills (frontend/sdl_glue.h).
+// From mouse_state, which the event pump fills (frontend/window.h).
 uint8_t read_kempston_mouse(uint8_t high);
 void get_mouse_position(int32_t& x, int32_t& y);
 bool get_mouse_left();

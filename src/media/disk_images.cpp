@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cpu/helpers.h"
 #include "frontend/fatal_error.h"
 #include "frontend/files.h"
 #include "frontend/settings.h"
@@ -30,10 +31,6 @@ namespace {
 
 constexpr uint32_t DISK_INFO = 0x800;
 
-std::string hex_byte(uint8_t v) {
-    const char* digits = "0123456789ABCDEF";
-    return std::string{digits[v >> 4], digits[v & 15]};
-}
 
 std::string shown_file_name(const std::string& path) {
     std::string name = host_file_name_of(path).substr(0, 30);
@@ -57,7 +54,7 @@ uint8_t* insert_blank_image(uint8_t drive) {
     return drive_image[drive];
 }
 
-[[noreturn]] void refuse_disk_type(uint8_t type) { fatal_error("Disk format not supported :" + hex_byte(type)); }
+[[noreturn]] void refuse_disk_type(uint8_t type) { fatal_error("Disk format not supported :" + format_hex_byte(type)); }
 
 }  // namespace
 

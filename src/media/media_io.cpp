@@ -47,14 +47,71 @@ void write_whole_file(const std::string& path, const std::vector<uint8_t>& data)
     close_file(file);
 }
 
-uint8_t get_a() { return uint8_t(cpu.af); }
-uint8_t get_f() { return uint8_t(cpu.af >> 8); }
-uint8_t get_a_alt() { return uint8_t(cpu.af >> 16); }
-uint8_t get_f_alt() { return uint8_t(cpu.af >> 24); }
-void set_a(uint8_t v) { cpu.af = (cpu.af & 0xFFFFFF00u) | v; }
-void set_f(uint8_t v) { cpu.af = (cpu.af & 0xFFFF00FFu) | (uint32_t(v) << 8); }
-void set_a_alt(uint8_t v) { cpu.af = (cpu.af & 0xFF00FFFFu) | (uint32_t(v) << 16); }
-void set_f_alt(uint8_t v) { cpu.af = (cpu.af & 0x00FFFFFFu) | (uint32_t(v) << 24); }
+namespace {
+
+// The slot a field lies in and the shift of its byte; pairs fill the slot.
+struct FieldPlace {
+    uint32_t Z80Registers::*slot;
+    uint32_t shift;
+};
+
+FieldPlace place_of(Reg reg) {
+    switch (reg) {
+    case Reg::A: return {&Z80Registers::af, 0};
+    case Reg::F: return {&Z80Registers::af, 8};
+    case Reg::A_ALT: return {&Z80Registers::af, 16};
+    case Reg::F_ALT: return {&Z80Registers::af, 24};
+    case Reg::B: return {&Z80Registers::bc, 8};
+    case Reg::C: return {&Z80Registers::bc, 0};
+    case Reg::D: return {&Z80Registers::de, 8};
+    case Reg::E: return {&Z80Registers::de, 0};
+    case Reg::H: return {&Z80Registers::hl, 8};
+    case Reg::L: return {&Z80Registers::hl, 0};
+    case Reg::B_ALT: return {&Z80Registers::bc_alt, 8};
+    case Reg::C_ALT: return {&Z80Registers::bc_alt, 0};
+    case Reg::D_ALT: return {&Z80Registers::de_alt, 8};
+    case Reg::E_ALT: return {&Z80Registers::de_alt, 0};
+    case Reg::H_ALT: return {&Z80Registers::hl_alt, 8};
+    case Reg::L_ALT: return {&Z80Registers::hl_alt, 0};
+    case Reg::I: return {&Z80Registers::i, 0};
+    case Reg::R: return {&Z80Registers::r, 0};
+    case Reg::BC: return {&Z80Registers::bc, 0};
+    case Reg::DE: return {&Z80Registers::de, 0};
+    case Reg::HL: return {&Z80Registers::hl, 0};
+    case Reg::BC_ALT: return {&Z80Registers::bc_alt, 0};
+    case Reg::DE_ALT: return {&Z80Registers::de_alt, 0};
+    case Reg::HL_ALT: return {&Z80Registers::hl_alt, 0};
+    case Reg::IX: return {&Z80Registers::ix, 0};
+    case Reg::IY: return {&Z80Registers::iy, 0};
+    case Reg::SP: return {&Z80Registers::sp, 0};
+    case Reg::PC: return {&Z80Registers::pc, 0};
+    }
+    return {&Z80Registers::pc, 0};
+}
+
+bool is_pair(Reg reg) { return reg >= Reg::BC; }
+
+}  // namespace
+
+void read_register_fields(const uint8_t* in, std::span<const RegisterField> layout, Z80Registers& regs) {
+    for (const RegisterField& f : layout) {
+        FieldPlace p = place_of(f.reg);
+        uint32_t& slot = regs.*p.slot;
+        if (f.reg == Reg::I || f.reg == Reg::R) slot = in[f.offset];
+        else if (is_pair(f.reg)) slot = get_le16(in + f.offset);
+        else slot = (slot & ~(0xFFu << p.shift)) | (uint32_t(in[f.offset]) << p.shift);
+        if (f.reg == Reg::R && &regs == &cpu) m1_count = 0;
+    }
+}
+
+void write_register_fields(uint8_t* out, std::span<const RegisterField> layout, const Z80Registers& regs) {
+    for (const RegisterField& f : layout) {
+        FieldPlace p = place_of(f.reg);
+        uint32_t slot = regs.*p.slot;
+        if (is_pair(f.reg)) put_le16(out + f.offset, slot);
+        else out[f.offset] = uint8_t(slot >> p.shift);
+    }
+}
 
 uint64_t divide_round_even(uint64_t num, uint64_t den) {
     if (den == 0) return 0;

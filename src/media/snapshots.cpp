@@ -26,11 +26,6 @@ Bytes load_exactly(const std::string& path, uint32_t size) {
     return data;
 }
 
-void set_r(uint8_t value) {
-    cpu.r = value;
-    m1_count = 0;
-}
-
 uint8_t clamp_im(uint8_t mode) { return mode > 2 ? 2 : mode; }
 
 void set_iffs(bool on) {
@@ -48,52 +43,78 @@ void write_memory_image(const uint8_t* in, uint32_t length = 0xC000, uint32_t st
     for (uint32_t i = 0; i < length; i++) write_byte(start + i, in[i]);
 }
 
-// SNA header, the same in every size.
+// The register fields of each layout; what a table cannot say (the
+// interrupt state, the border, PRG's stack frame) the loader and the saver
+// spell out beside it.
+
+// SNA, the same header in every size; 19 interrupts, 25 mode, 26 border,
+// then the 48 KB image from 0x4000 at 27.
+constexpr uint32_t SNA_IFF = 19, SNA_IM = 25, SNA_BORDER = 26, SNA_IMAGE = 27;
+constexpr RegisterField SNA_FIELDS[] = {
+    {0, Reg::I},       {1, Reg::HL_ALT}, {3, Reg::DE_ALT}, {5, Reg::BC_ALT}, {7, Reg::F_ALT},
+    {8, Reg::A_ALT},   {9, Reg::HL},     {11, Reg::DE},    {13, Reg::BC},    {15, Reg::IY},
+    {17, Reg::IX},     {20, Reg::R},     {21, Reg::F},     {22, Reg::A},     {23, Reg::SP},
+};
+// After the image, in the 128K sizes: PC, #7FFD, then TR-DOS (the
+// Scorpion's #1FFD) and the remaining banks.
+constexpr uint32_t SNA_PC = 49179, SNA_7FFD = 49181, SNA_EXTRA = 49182, SNA_BANKS = 49183;
+
+// SIT: 26 mode and interrupts, 27 border, the ROM at 28, the 48 KB image after it.
+constexpr uint32_t SIT_STATE = 26, SIT_BORDER = 27, SIT_ROM = 28;
+constexpr RegisterField SIT_FIELDS[] = {
+    {0, Reg::BC},      {2, Reg::DE},      {4, Reg::HL},      {6, Reg::F},       {7, Reg::A},     {8, Reg::IX},
+    {10, Reg::IY},     {12, Reg::SP},     {14, Reg::PC},     {16, Reg::R},      {17, Reg::I},    {18, Reg::BC_ALT},
+    {20, Reg::DE_ALT}, {22, Reg::HL_ALT}, {24, Reg::F_ALT},  {25, Reg::A_ALT},
+};
+
+// ACH: registers spread over a 256-byte header (8-bit registers one byte
+// each, four apart); 156 border, 164 mode, 191 interrupts; the ROM at 256,
+// the 48 KB image after it.
+constexpr uint32_t ACH_BORDER = 156, ACH_IM = 164, ACH_IFF = 191, ACH_ROM = 256;
+constexpr RegisterField ACH_FIELDS[] = {
+    {0, Reg::A},       {4, Reg::F},       {8, Reg::B},       {12, Reg::C},      {16, Reg::D},    {20, Reg::E},
+    {24, Reg::H},      {28, Reg::L},      {32, Reg::PC},     {40, Reg::SP},     {148, Reg::R},   {190, Reg::I},
+    {236, Reg::A_ALT}, {237, Reg::F_ALT}, {240, Reg::B_ALT}, {241, Reg::C_ALT}, {244, Reg::D_ALT},
+    {245, Reg::E_ALT}, {246, Reg::H_ALT}, {247, Reg::L_ALT}, {248, Reg::IX},    {252, Reg::IY},
+};
+
+// PRG: the program name at 0-9, the signature 61 35 03 at 11; 238
+// interrupts, 240 SP, pointing at IFF, R, F, A and PC on the stack; the 48 KB
+// image at 256.
+constexpr uint32_t PRG_SIGNATURE = 11, PRG_IFF = 238, PRG_SP = 240, PRG_IMAGE = 256;
+constexpr uint8_t PRG_SIGNATURE_BYTES[3] = {0x61, 0x35, 0x03};
+constexpr RegisterField PRG_FIELDS[] = {
+    {220, Reg::IY},    {222, Reg::IX},    {224, Reg::DE_ALT}, {226, Reg::BC_ALT}, {228, Reg::HL_ALT},
+    {230, Reg::F_ALT}, {231, Reg::A_ALT}, {232, Reg::DE},     {234, Reg::BC},     {236, Reg::HL},
+    {239, Reg::I},
+};
+
+// SP: "SP" at 0, the image's length at 2 and start at 4; 34 border, 36 the
+// status word (interrupts, mode); the image at 38.
+constexpr uint32_t SP_LENGTH = 2, SP_START = 4, SP_BORDER = 34, SP_STATUS = 36, SP_IMAGE = 38;
+constexpr RegisterField SP_FIELDS[] = {
+    {6, Reg::BC},      {8, Reg::DE},      {10, Reg::HL},     {12, Reg::F},      {13, Reg::A},    {14, Reg::IX},
+    {16, Reg::IY},     {18, Reg::BC_ALT}, {20, Reg::DE_ALT}, {22, Reg::HL_ALT}, {24, Reg::F_ALT}, {25, Reg::A_ALT},
+    {26, Reg::R},      {27, Reg::I},      {28, Reg::SP},     {30, Reg::PC},
+};
+
 void read_sna_header(const uint8_t* h, bool scorpion_flags) {
-    cpu.i = h[0];
-    cpu.hl_alt = get_le16(h + 1);
-    cpu.de_alt = get_le16(h + 3);
-    cpu.bc_alt = get_le16(h + 5);
-    set_f_alt(h[7]);
-    set_a_alt(h[8]);
-    cpu.hl = get_le16(h + 9);
-    cpu.de = get_le16(h + 11);
-    cpu.bc = get_le16(h + 13);
-    cpu.iy = get_le16(h + 15);
-    cpu.ix = get_le16(h + 17);
+    read_register_fields(h, SNA_FIELDS);
     if (scorpion_flags) {
-        cpu.iff1 = h[19] & 1;
-        cpu.iff2 = (h[19] >> 1) & 1;
+        cpu.iff1 = h[SNA_IFF] & 1;
+        cpu.iff2 = (h[SNA_IFF] >> 1) & 1;
     } else {
-        set_iffs(h[19] != 0);
+        set_iffs(h[SNA_IFF] != 0);
     }
-    set_r(h[20]);
-    set_f(h[21]);
-    set_a(h[22]);
-    cpu.sp = get_le16(h + 23);
-    cpu.im = clamp_im(h[25]);
-    border_colour = h[26] & 7;
+    cpu.im = clamp_im(h[SNA_IM]);
+    border_colour = h[SNA_BORDER] & 7;
 }
 
 void write_sna_header(uint8_t* h, uint8_t iff_byte) {
-    h[0] = uint8_t(cpu.i);
-    put_le16(h + 1, cpu.hl_alt);
-    put_le16(h + 3, cpu.de_alt);
-    put_le16(h + 5, cpu.bc_alt);
-    h[7] = get_f_alt();
-    h[8] = get_a_alt();
-    put_le16(h + 9, cpu.hl);
-    put_le16(h + 11, cpu.de);
-    put_le16(h + 13, cpu.bc);
-    put_le16(h + 15, cpu.iy);
-    put_le16(h + 17, cpu.ix);
-    h[19] = iff_byte;
-    h[20] = uint8_t(cpu.r);
-    h[21] = get_f();
-    h[22] = get_a();
-    put_le16(h + 23, cpu.sp);
-    h[25] = cpu.im;
-    h[26] = border_colour & 7;
+    write_register_fields(h, SNA_FIELDS);
+    h[SNA_IFF] = iff_byte;
+    h[SNA_IM] = cpu.im;
+    h[SNA_BORDER] = border_colour & 7;
 }
 
 bool scorpion_large(uint32_t size) { return size > SNA_128K_SHARED_SIZE; }
@@ -135,9 +156,9 @@ void load_sna_48k(const std::string& path) {
     Bytes data = load_exactly(path, SNA_48K_SIZE);
     start_48k_map();
     read_sna_header(data.data(), false);
-    std::memcpy(page_of(5), &data[27], PAGE_SIZE);
-    std::memcpy(page_of(2), &data[27 + PAGE_SIZE], PAGE_SIZE);
-    std::memcpy(page_of(0), &data[27 + 2 * PAGE_SIZE], PAGE_SIZE);
+    std::memcpy(page_of(5), &data[SNA_IMAGE], PAGE_SIZE);
+    std::memcpy(page_of(2), &data[SNA_IMAGE + PAGE_SIZE], PAGE_SIZE);
+    std::memcpy(page_of(0), &data[SNA_IMAGE + 2 * PAGE_SIZE], PAGE_SIZE);
     cpu.pc = read_word(cpu.sp);
     cpu.sp = (cpu.sp + 2) & 0xFFFF;
     cpu.tstates = 0;
@@ -150,9 +171,9 @@ void load_sna_128k(const std::string& path, uint32_t size) {
     reset_extended_paging();
     reset_memory_map_128k();
     read_sna_header(data.data(), scorpion);
-    cpu.pc = get_le16(&data[49179]);
-    uint8_t value_7ffd = data[49181];
-    uint8_t extra = data[49182];
+    cpu.pc = get_le16(&data[SNA_PC]);
+    uint8_t value_7ffd = data[SNA_7FFD];
+    uint8_t extra = data[SNA_EXTRA];
     write_port(0x7FFD, value_7ffd);
     if (scorpion) {
         write_port(0x1FFD, extra);
@@ -164,12 +185,12 @@ void load_sna_128k(const std::string& path, uint32_t size) {
     // one of banks 8-15 with the Scorpion's #1FFD bit 4, on the Pentagon 512
     // maybe a bank beyond the 128K set.
     uint32_t upper_page = write_page_table[24] / PAGE_SIZE;
-    std::memcpy(page_of(5), &data[27], PAGE_SIZE);
-    std::memcpy(page_of(2), &data[27 + PAGE_SIZE], PAGE_SIZE);
-    if (upper_page != PAGE_ROM_SINK) std::memcpy(page_of(upper_page), &data[27 + 2 * PAGE_SIZE], PAGE_SIZE);
+    std::memcpy(page_of(5), &data[SNA_IMAGE], PAGE_SIZE);
+    std::memcpy(page_of(2), &data[SNA_IMAGE + PAGE_SIZE], PAGE_SIZE);
+    if (upper_page != PAGE_ROM_SINK) std::memcpy(page_of(upper_page), &data[SNA_IMAGE + 2 * PAGE_SIZE], PAGE_SIZE);
     // The remaining banks follow in ascending order for as long as the file
     // holds blocks, whatever the bank byte claims.
-    uint32_t offset = 49183;
+    uint32_t offset = SNA_BANKS;
     for (uint32_t page : remaining_sna_pages(large ? 16 : 8, upper_page)) {
         if (offset + PAGE_SIZE > size) break;
         std::memcpy(page_of(page), &data[offset], PAGE_SIZE);
@@ -183,14 +204,14 @@ void save_sna(const std::string& path) {
     // What is mapped at 0xC000 is in the 48 KB image; a bank beyond the
     // file's set (the Pentagon 512's) leaves all six others to follow.
     std::vector<uint32_t> rest = remaining_sna_pages(scorpion ? 16 : 8, read_page_table[24] / PAGE_SIZE);
-    Bytes out(49183 + rest.size() * PAGE_SIZE);
+    Bytes out(SNA_BANKS + rest.size() * PAGE_SIZE);
     uint8_t iff_byte = scorpion ? uint8_t(cpu.iff2 * 2 + cpu.iff1) : (cpu.iff1 ? 0xFF : 0);
     write_sna_header(out.data(), iff_byte);
-    put_memory_image(&out[27]);
-    put_le16(&out[49179], cpu.pc);
-    out[49181] = port_7ffd;
-    out[49182] = scorpion ? port_1ffd : (trdos_active ? 1 : 0);
-    uint32_t offset = 49183;
+    put_memory_image(&out[SNA_IMAGE]);
+    put_le16(&out[SNA_PC], cpu.pc);
+    out[SNA_7FFD] = port_7ffd;
+    out[SNA_EXTRA] = scorpion ? port_1ffd : (trdos_active ? 1 : 0);
+    uint32_t offset = SNA_BANKS;
     for (uint32_t page : rest) {
         std::memcpy(&out[offset], page_of(page), PAGE_SIZE);
         offset += PAGE_SIZE;
@@ -202,53 +223,23 @@ void load_sit(const std::string& path) {
     Bytes data = load_exactly(path, SIT_SIZE);
     const uint8_t* h = data.data();
     start_48k_map();
-    cpu.bc = get_le16(h + 0);
-    cpu.de = get_le16(h + 2);
-    cpu.hl = get_le16(h + 4);
-    set_f(h[6]);
-    set_a(h[7]);
-    cpu.ix = get_le16(h + 8);
-    cpu.iy = get_le16(h + 10);
-    cpu.sp = get_le16(h + 12);
-    cpu.pc = get_le16(h + 14);
-    set_r(h[16]);
-    cpu.i = h[17];
-    cpu.bc_alt = get_le16(h + 18);
-    cpu.de_alt = get_le16(h + 20);
-    cpu.hl_alt = get_le16(h + 22);
-    set_f_alt(h[24]);
-    set_a_alt(h[25]);
-    cpu.im = h[26] & 2;
-    set_iffs(h[26] & 1);
-    border_colour = h[27] & 7;
+    read_register_fields(h, SIT_FIELDS);
+    cpu.im = h[SIT_STATE] & 2;
+    set_iffs(h[SIT_STATE] & 1);
+    border_colour = h[SIT_BORDER] & 7;
     set_border(border_colour);
-    write_memory_image(h + 28 + PAGE_SIZE);
+    write_memory_image(h + SIT_ROM + PAGE_SIZE);
 }
 
 void save_sit(const std::string& path) {
     update_r_register();
     Bytes out(SIT_SIZE);
     uint8_t* h = out.data();
-    put_le16(h + 0, cpu.bc);
-    put_le16(h + 2, cpu.de);
-    put_le16(h + 4, cpu.hl);
-    h[6] = get_f();
-    h[7] = get_a();
-    put_le16(h + 8, cpu.ix);
-    put_le16(h + 10, cpu.iy);
-    put_le16(h + 12, cpu.sp);
-    put_le16(h + 14, cpu.pc);
-    h[16] = uint8_t(cpu.r);
-    h[17] = uint8_t(cpu.i);
-    put_le16(h + 18, cpu.bc_alt);
-    put_le16(h + 20, cpu.de_alt);
-    put_le16(h + 22, cpu.hl_alt);
-    h[24] = get_f_alt();
-    h[25] = get_a_alt();
-    h[26] = uint8_t((cpu.im == 2 ? 2 : 0) + (cpu.iff2 ? 1 : 0));
-    h[27] = border_colour & 7;
-    std::memcpy(h + 28, page_of(PAGE_ROM_48), PAGE_SIZE);
-    put_memory_image(h + 28 + PAGE_SIZE);
+    write_register_fields(h, SIT_FIELDS);
+    h[SIT_STATE] = uint8_t((cpu.im == 2 ? 2 : 0) + (cpu.iff2 ? 1 : 0));
+    h[SIT_BORDER] = border_colour & 7;
+    std::memcpy(h + SIT_ROM, page_of(PAGE_ROM_48), PAGE_SIZE);
+    put_memory_image(h + SIT_ROM + PAGE_SIZE);
     write_whole_file(path, out);
 }
 
@@ -256,85 +247,41 @@ void load_ach(const std::string& path) {
     Bytes data = load_exactly(path, ACH_SIZE);
     const uint8_t* h = data.data();
     start_48k_map();
-    set_a(h[0]);
-    set_f(h[4]);
-    cpu.bc = uint32_t(h[8]) << 8 | h[12];
-    cpu.de = uint32_t(h[16]) << 8 | h[20];
-    cpu.hl = uint32_t(h[24]) << 8 | h[28];
-    cpu.pc = get_le16(h + 32);
-    cpu.sp = get_le16(h + 40);
-    set_r(h[148]);
-    cpu.im = clamp_im(h[164] & 3);
-    cpu.i = h[190];
-    set_iffs(h[191] != 0);
-    set_a_alt(h[236]);
-    set_f_alt(h[237]);
-    cpu.bc_alt = uint32_t(h[240]) << 8 | h[241];
-    cpu.de_alt = uint32_t(h[244]) << 8 | h[245];
-    cpu.hl_alt = uint32_t(h[246]) << 8 | h[247];
-    cpu.ix = get_le16(h + 248);
-    cpu.iy = get_le16(h + 252);
-    border_colour = h[156] & 7;
+    read_register_fields(h, ACH_FIELDS);
+    cpu.im = clamp_im(h[ACH_IM] & 3);
+    set_iffs(h[ACH_IFF] != 0);
+    border_colour = h[ACH_BORDER] & 7;
     set_border(border_colour);
-    write_memory_image(h + 256 + PAGE_SIZE);
+    write_memory_image(h + ACH_ROM + PAGE_SIZE);
 }
 
 void save_ach(const std::string& path) {
     update_r_register();
     Bytes out(ACH_SIZE);
     uint8_t* h = out.data();
-    h[0] = get_a();
-    h[4] = get_f();
-    h[8] = uint8_t(cpu.bc >> 8);
-    h[12] = uint8_t(cpu.bc);
-    h[16] = uint8_t(cpu.de >> 8);
-    h[20] = uint8_t(cpu.de);
-    h[24] = uint8_t(cpu.hl >> 8);
-    h[28] = uint8_t(cpu.hl);
-    put_le16(h + 32, cpu.pc);
-    put_le16(h + 40, cpu.sp);
-    h[148] = uint8_t(cpu.r);
-    h[156] = border_colour & 7;
-    h[164] = cpu.im;
-    h[190] = uint8_t(cpu.i);
-    h[191] = cpu.iff1 ? 0xFF : 0;
-    h[236] = get_a_alt();
-    h[237] = get_f_alt();
-    h[240] = uint8_t(cpu.bc_alt >> 8);
-    h[241] = uint8_t(cpu.bc_alt);
-    h[244] = uint8_t(cpu.de_alt >> 8);
-    h[245] = uint8_t(cpu.de_alt);
-    h[246] = uint8_t(cpu.hl_alt >> 8);
-    h[247] = uint8_t(cpu.hl_alt);
-    put_le16(h + 248, cpu.ix);
-    put_le16(h + 252, cpu.iy);
-    std::memcpy(h + 256, page_of(PAGE_ROM_48), PAGE_SIZE);
-    put_memory_image(h + 256 + PAGE_SIZE);
+    write_register_fields(h, ACH_FIELDS);
+    h[ACH_BORDER] = border_colour & 7;
+    h[ACH_IM] = cpu.im;
+    h[ACH_IFF] = cpu.iff1 ? 0xFF : 0;
+    std::memcpy(h + ACH_ROM, page_of(PAGE_ROM_48), PAGE_SIZE);
+    put_memory_image(h + ACH_ROM + PAGE_SIZE);
     write_whole_file(path, out);
 }
 
 void load_prg(const std::string& path) {
     Bytes data = read_whole_file(path);
-    if (data.size() < 14 || data[11] != 0x61 || data[12] != 0x35 || data[13] != 0x03) return;
+    if (data.size() < PRG_SIGNATURE + 3 ||
+        std::memcmp(&data[PRG_SIGNATURE], PRG_SIGNATURE_BYTES, sizeof PRG_SIGNATURE_BYTES) != 0)
+        return;
     if (data.size() < PRG_SIZE) fail_short_file(path, PRG_SIZE, data.size());
     const uint8_t* h = data.data();
     start_48k_map();
-    cpu.iy = get_le16(h + 220);
-    cpu.ix = get_le16(h + 222);
-    cpu.de_alt = get_le16(h + 224);
-    cpu.bc_alt = get_le16(h + 226);
-    cpu.hl_alt = get_le16(h + 228);
-    set_f_alt(h[230]);
-    set_a_alt(h[231]);
-    cpu.de = get_le16(h + 232);
-    cpu.bc = get_le16(h + 234);
-    cpu.hl = get_le16(h + 236);
-    set_iffs(h[238] != 0);
-    cpu.i = h[239];
-    cpu.sp = get_le16(h + 240);
-    write_memory_image(h + 256);
+    read_register_fields(h, PRG_FIELDS);
+    set_iffs(h[PRG_IFF] != 0);
+    cpu.sp = get_le16(h + PRG_SP);
+    write_memory_image(h + PRG_IMAGE);
     cpu.tstates = 0;
-    set_r(read_byte(cpu.sp + 1));
+    set_r_register(read_byte(cpu.sp + 1));
     set_f(read_byte(cpu.sp + 2));
     set_a(read_byte(cpu.sp + 3));
     cpu.pc = read_word(cpu.sp + 4);
@@ -347,30 +294,18 @@ void save_prg(const std::string& path) {
     Bytes out(PRG_SIZE);
     uint8_t* h = out.data();
     for (size_t i = 0; i < 10 && i < saved_file_name.size(); i++) h[i] = uint8_t(saved_file_name[i]);
-    h[11] = 0x61;
-    h[12] = 0x35;
-    h[13] = 0x03;
-    put_le16(h + 220, cpu.iy);
-    put_le16(h + 222, cpu.ix);
-    put_le16(h + 224, cpu.de_alt);
-    put_le16(h + 226, cpu.bc_alt);
-    put_le16(h + 228, cpu.hl_alt);
-    h[230] = get_f_alt();
-    h[231] = get_a_alt();
-    put_le16(h + 232, cpu.de);
-    put_le16(h + 234, cpu.bc);
-    put_le16(h + 236, cpu.hl);
+    std::memcpy(h + PRG_SIGNATURE, PRG_SIGNATURE_BYTES, sizeof PRG_SIGNATURE_BYTES);
+    write_register_fields(h, PRG_FIELDS);
     uint8_t iff = cpu.iff2 ? 4 : 0;
-    h[238] = iff;
-    h[239] = uint8_t(cpu.i);
+    h[PRG_IFF] = iff;
     uint32_t stack = (cpu.sp - 6) & 0xFFFF;
-    put_le16(h + 240, stack);
-    put_memory_image(h + 256);
+    put_le16(h + PRG_SP, stack);
+    put_memory_image(h + PRG_IMAGE);
     const uint8_t frame[6] = {iff, uint8_t(cpu.r), get_f(), get_a(), uint8_t(cpu.pc), uint8_t(cpu.pc >> 8)};
     // Only the stack bytes that fall inside the saved 0x4000-0xFFFF image.
     for (uint32_t i = 0; i < 6; i++) {
         uint32_t address = (stack + i) & 0xFFFF;
-        if (address >= 0x4000) h[256 + address - 0x4000] = frame[i];
+        if (address >= 0x4000) h[PRG_IMAGE + address - 0x4000] = frame[i];
     }
     write_whole_file(path, out);
 }
@@ -378,35 +313,20 @@ void save_prg(const std::string& path) {
 void load_sp(const std::string& path) {
     Bytes data = read_whole_file(path);
     if (data.size() < 2 || data[0] != 'S' || data[1] != 'P') return;
-    if (data.size() < 38) fail_short_file(path, 38, data.size());
+    if (data.size() < SP_IMAGE) fail_short_file(path, SP_IMAGE, data.size());
     const uint8_t* h = data.data();
     start_48k_map();
-    cpu.bc = get_le16(h + 6);
-    cpu.de = get_le16(h + 8);
-    cpu.hl = get_le16(h + 10);
-    set_f(h[12]);
-    set_a(h[13]);
-    cpu.ix = get_le16(h + 14);
-    cpu.iy = get_le16(h + 16);
-    cpu.bc_alt = get_le16(h + 18);
-    cpu.de_alt = get_le16(h + 20);
-    cpu.hl_alt = get_le16(h + 22);
-    set_f_alt(h[24]);
-    set_a_alt(h[25]);
-    set_r(h[26]);
-    cpu.i = h[27];
-    cpu.sp = get_le16(h + 28);
-    cpu.pc = get_le16(h + 30);
-    border_colour = h[34] & 7;
+    read_register_fields(h, SP_FIELDS);
+    border_colour = h[SP_BORDER] & 7;
     set_border(border_colour);
-    uint16_t status = get_le16(h + 36);
+    uint16_t status = get_le16(h + SP_STATUS);
     set_iffs(status & 1);
     cpu.im = (status & 2) ? 2 : 1;
     if (status & 8) cpu.im = 0;
-    uint32_t length = get_le16(h + 2);
-    uint32_t available = uint32_t(data.size()) - 38;
+    uint32_t length = get_le16(h + SP_LENGTH);
+    uint32_t available = uint32_t(data.size()) - SP_IMAGE;
     if (length > available) length = available;
-    write_memory_image(h + 38, length, get_le16(h + 4));
+    write_memory_image(h + SP_IMAGE, length, get_le16(h + SP_START));
     cpu.tstates = 0;
 }
 
@@ -416,26 +336,11 @@ void save_sp(const std::string& path) {
     uint8_t* h = out.data();
     h[0] = 'S';
     h[1] = 'P';
-    put_le16(h + 2, 0xC000);
-    put_le16(h + 4, 0x4000);
-    put_le16(h + 6, cpu.bc);
-    put_le16(h + 8, cpu.de);
-    put_le16(h + 10, cpu.hl);
-    h[12] = get_f();
-    h[13] = get_a();
-    put_le16(h + 14, cpu.ix);
-    put_le16(h + 16, cpu.iy);
-    put_le16(h + 18, cpu.bc_alt);
-    put_le16(h + 20, cpu.de_alt);
-    put_le16(h + 22, cpu.hl_alt);
-    h[24] = get_f_alt();
-    h[25] = get_a_alt();
-    h[26] = uint8_t(cpu.r);
-    h[27] = uint8_t(cpu.i);
-    put_le16(h + 28, cpu.sp);
-    put_le16(h + 30, cpu.pc);
-    h[34] = border_colour & 7;
-    h[36] = uint8_t((cpu.iff1 ? 5 : 0) + (cpu.im == 2 ? 2 : 0));
-    put_memory_image(h + 38);
+    put_le16(h + SP_LENGTH, 0xC000);
+    put_le16(h + SP_START, 0x4000);
+    write_register_fields(h, SP_FIELDS);
+    h[SP_BORDER] = border_colour & 7;
+    h[SP_STATUS] = uint8_t((cpu.iff1 ? 5 : 0) + (cpu.im == 2 ? 2 : 0));
+    put_memory_image(h + SP_IMAGE);
     write_whole_file(path, out);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cpu/helpers.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
 #include "frontend/fatal_error.h"
@@ -146,10 +147,6 @@ void allocate_tape_buffer(uint32_t file_bytes, uint32_t data_bytes = 0) {
     tape_file_size = file_bytes;
 }
 
-std::string hex_byte(uint8_t v) {
-    const char* digits = "0123456789ABCDEF";
-    return std::string{digits[v >> 4], digits[v & 15]};
-}
 
 // Sample byte at i, held at the first or last byte outside the data.
 uint8_t sample_byte(int64_t i) {
@@ -285,7 +282,7 @@ void load_voc(const std::string& path) {
             offset += 8;
             continue;
         }
-        if (type > 9) fatal_error("Unknown VOC block type: " + hex_byte(type));
+        if (type > 9) fatal_error("Unknown VOC block type: " + format_hex_byte(type));
         need(uint64_t(offset) + 4);
         uint32_t block_size = d[offset + 1] | (d[offset + 2] << 8) | (uint32_t(d[offset + 3]) << 16);
         int64_t count = 0;

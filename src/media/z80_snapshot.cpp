@@ -29,7 +29,7 @@ uint32_t slt_level_lengths[256];
 uint32_t slt_tail_position;
 uint8_t z80_bank_mode;
 uint8_t replay_ports_pending;
-uint8_t machine_spare_state[2];
+uint8_t own_layout_spare_bytes[2];
 
 namespace {
 
@@ -93,11 +93,6 @@ bool expand_page(const uint8_t* in, size_t length, uint8_t* dest) {
         return true;
     });
     return r.input_used && !r.overflow;
-}
-
-void set_r(uint8_t value) {
-    cpu.r = value;
-    m1_count = 0;
 }
 
 // Where a page block goes: a pointer to 16 KB, or null to skip it.
@@ -326,12 +321,12 @@ struct LatchField {
 void latch_fields(LatchField (&fields)[32]) {
     int n = 0;
     auto add = [&](uint8_t* target, uint8_t bits) { fields[n++] = {target, bits}; };
-    add(&machine_spare_state[0], 0xFF);
+    add(&own_layout_spare_bytes[0], 0xFF);
     add(&special_paging, 1);
     add(&scorpion_service_rom, 1);
     add(&scorpion_rom_bit, 1);
     add(&reset_held, 1);
-    add(&machine_spare_state[1], 0xFF);
+    add(&own_layout_spare_bytes[1], 0xFF);
     add(&nmi_kind, 1);
     add(&kay_rom_select, 4);
     add(&kay_rom_bit, 2);
@@ -368,28 +363,23 @@ bool valid_latches(const uint8_t* bytes) {
     return true;
 }
 
+// The card CPU's registers at the start of the block; 26 and 27 its
+// interrupt flip-flops, 28 its interrupt mode.
+constexpr uint32_t BLOCK_GS_IFF1 = 26, BLOCK_GS_IFF2 = 27, BLOCK_GS_IM = 28;
+constexpr RegisterField GS_REGISTER_FIELDS[] = {
+    {0, Reg::A},       {1, Reg::F},       {2, Reg::BC},      {4, Reg::HL},      {6, Reg::PC},
+    {8, Reg::SP},      {10, Reg::I},      {11, Reg::R},      {12, Reg::DE},     {14, Reg::BC_ALT},
+    {16, Reg::DE_ALT}, {18, Reg::HL_ALT}, {20, Reg::A_ALT},  {21, Reg::F_ALT},  {22, Reg::IY},
+    {24, Reg::IX},
+};
+
 void put_gs_registers(uint8_t* b) {
     gs_update_r_register();
     const Z80Registers& g = gs_cpu;
-    b[0] = uint8_t(g.af);
-    b[1] = uint8_t(g.af >> 8);
-    put_le16(b + 2, g.bc);
-    put_le16(b + 4, g.hl);
-    put_le16(b + 6, g.pc);
-    put_le16(b + 8, g.sp);
-    b[10] = uint8_t(g.i);
-    b[11] = uint8_t(g.r);
-    put_le16(b + 12, g.de);
-    put_le16(b + 14, g.bc_alt);
-    put_le16(b + 16, g.de_alt);
-    put_le16(b + 18, g.hl_alt);
-    b[20] = uint8_t(g.af >> 16);
-    b[21] = uint8_t(g.af >> 24);
-    put_le16(b + 22, g.iy);
-    put_le16(b + 24, g.ix);
-    b[26] = g.iff1;
-    b[27] = g.iff2;
-    b[28] = g.im;
+    write_register_fields(b, GS_REGISTER_FIELDS, g);
+    b[BLOCK_GS_IFF1] = g.iff1;
+    b[BLOCK_GS_IFF2] = g.iff2;
+    b[BLOCK_GS_IM] = g.im;
     std::memcpy(b + BLOCK_GS_DAC, gs_dac, sizeof gs_dac);
     put_le16(b + BLOCK_GS_TSTATES, uint32_t(g.tstates) > 0xFFFF ? 0 : uint32_t(g.tstates));
     b[BLOCK_GS_TIMING] = 1;
@@ -397,22 +387,10 @@ void put_gs_registers(uint8_t* b) {
 
 void get_gs_registers(const uint8_t* b) {
     Z80Registers& g = gs_cpu;
-    g.af = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[20]) << 16 | uint32_t(b[21]) << 24;
-    g.bc = get_le16(b + 2);
-    g.hl = get_le16(b + 4);
-    g.pc = get_le16(b + 6);
-    g.sp = get_le16(b + 8);
-    g.i = b[10];
-    g.r = b[11];
-    g.de = get_le16(b + 12);
-    g.bc_alt = get_le16(b + 14);
-    g.de_alt = get_le16(b + 16);
-    g.hl_alt = get_le16(b + 18);
-    g.iy = get_le16(b + 22);
-    g.ix = get_le16(b + 24);
-    g.iff1 = b[26] & 1;
-    g.iff2 = b[27] & 1;
-    g.im = b[28] > 2 ? 2 : b[28];
+    read_register_fields(b, GS_REGISTER_FIELDS, g);
+    g.iff1 = b[BLOCK_GS_IFF1] & 1;
+    g.iff2 = b[BLOCK_GS_IFF2] & 1;
+    g.im = b[BLOCK_GS_IM] > 2 ? 2 : b[BLOCK_GS_IM];
     // R reads back as stored.
     gs_m1_count = 0;
     if (b[BLOCK_GS_TIMING] == 1) {
@@ -494,33 +472,47 @@ void load_z80_v1_body(Input& in) {
     });
 }
 
+// The version 1 header. PC (6) is 0 in the later versions, which keep it
+// in the extra header; 11 is R's bits 0-6, 12 the flags byte (bit 0 R's
+// bit 7, bits 1-3 the border, bit 5 a compressed version 1 body; 0xFF reads
+// as 1); 27 and 28 the interrupt flip-flops; 29 the mode, the Issue 2
+// keyboard (bit 2) and the joystick (bits 6-7).
+constexpr uint32_t Z80_HEADER_SIZE = 30;
+constexpr uint32_t Z80_PC = 6, Z80_R = 11, Z80_FLAGS = 12, Z80_IFF1 = 27, Z80_IFF2 = 28, Z80_MODE = 29;
+constexpr uint8_t Z80_FLAG_COMPRESSED = 0x20;
+constexpr RegisterField Z80_FIELDS[] = {
+    {0, Reg::A},       {1, Reg::F},       {2, Reg::BC},      {4, Reg::HL},      {8, Reg::SP},
+    {10, Reg::I},      {13, Reg::DE},     {15, Reg::BC_ALT}, {17, Reg::DE_ALT}, {19, Reg::HL_ALT},
+    {21, Reg::A_ALT},  {22, Reg::F_ALT},  {23, Reg::IY},     {25, Reg::IX},
+};
+
+uint8_t z80_header_flags(uint8_t stored) { return stored == 0xFF ? 1 : stored; }
+
 void read_base_header(Input& in) {
-    set_a(in.byte());
-    set_f(in.byte());
-    cpu.bc = in.word();
-    cpu.hl = in.word();
-    cpu.pc = in.word();
-    cpu.sp = in.word();
-    cpu.i = in.byte();
-    uint8_t r = in.byte();
-    uint8_t b12 = in.byte();
-    if (b12 == 0xFF) b12 = 1;
-    set_r(uint8_t((r & 0x7F) | ((b12 & 1) << 7)));
-    border_colour = (b12 >> 1) & 7;
-    cpu.de = in.word();
-    cpu.bc_alt = in.word();
-    cpu.de_alt = in.word();
-    cpu.hl_alt = in.word();
-    set_a_alt(in.byte());
-    set_f_alt(in.byte());
-    cpu.iy = in.word();
-    cpu.ix = in.word();
-    cpu.iff1 = in.byte() ? 1 : 0;
-    cpu.iff2 = in.byte() ? 1 : 0;
-    uint8_t b29 = in.byte();
-    cpu.im = (b29 & 3) > 2 ? 2 : (b29 & 3);
-    issue2_keyboard = (b29 >> 2) & 1;
-    joystick_type = b29 >> 6;
+    uint8_t h[Z80_HEADER_SIZE];
+    for (uint8_t& b : h) b = in.byte();
+    read_register_fields(h, Z80_FIELDS);
+    cpu.pc = get_le16(h + Z80_PC);
+    uint8_t flags = z80_header_flags(h[Z80_FLAGS]);
+    set_r_register(uint8_t((h[Z80_R] & 0x7F) | ((flags & 1) << 7)));
+    border_colour = (flags >> 1) & 7;
+    cpu.iff1 = h[Z80_IFF1] ? 1 : 0;
+    cpu.iff2 = h[Z80_IFF2] ? 1 : 0;
+    uint8_t mode = h[Z80_MODE];
+    cpu.im = (mode & 3) > 2 ? 2 : (mode & 3);
+    issue2_keyboard = (mode >> 2) & 1;
+    joystick_type = mode >> 6;
+}
+
+void write_base_header(uint8_t* h, bool sinclair) {
+    write_register_fields(h, Z80_FIELDS);
+    // The later versions' marker: 0 for the Sinclair layouts, 0xFFFF for ours.
+    put_le16(h + Z80_PC, sinclair ? 0 : 0xFFFF);
+    h[Z80_R] = uint8_t(cpu.r);
+    h[Z80_FLAGS] = uint8_t((border_colour & 7) * 2 + Z80_FLAG_COMPRESSED + ((cpu.r >> 7) & 1));
+    h[Z80_IFF1] = cpu.iff1 ? 1 : 0;
+    h[Z80_IFF2] = cpu.iff2 ? 1 : 0;
+    h[Z80_MODE] = uint8_t((cpu.im & 3) + 4 * (issue2_keyboard & 1) + 64 * (joystick_type & 3));
 }
 
 bool known_extra_length(uint32_t length) { return length == 23 || length == 54 || length == 55 || length == 128; }
@@ -583,9 +575,8 @@ void load_z80(const std::string& path) {
         load_z80_own(in);
     } else {
         reset_extended_paging();
-        uint8_t b12 = data.size() > 12 ? data[12] : 0;
-        if (b12 == 0xFF) b12 = 1;
-        if (b12 & 0x20) {
+        uint8_t flags = z80_header_flags(data.size() > Z80_FLAGS ? data[Z80_FLAGS] : 0);
+        if (flags & Z80_FLAG_COMPRESSED) {
             load_z80_v1_body(in);
         } else {
             write_port(0x7FFD, 0x30);
@@ -611,26 +602,9 @@ void save_z80(const std::string& path, bool with_slt) {
         put8(v);
         put8(v >> 8);
     };
-    put8(get_a());
-    put8(get_f());
-    put16(cpu.bc);
-    put16(cpu.hl);
-    put16(sinclair ? 0 : 0xFFFF);
-    put16(cpu.sp);
-    put8(cpu.i);
-    put8(cpu.r);
-    put8((border_colour & 7) * 2 + 0x20 + ((cpu.r >> 7) & 1));
-    put16(cpu.de);
-    put16(cpu.bc_alt);
-    put16(cpu.de_alt);
-    put16(cpu.hl_alt);
-    put8(get_a_alt());
-    put8(get_f_alt());
-    put16(cpu.iy);
-    put16(cpu.ix);
-    put8(cpu.iff1 ? 1 : 0);
-    put8(cpu.iff2 ? 1 : 0);
-    put8((cpu.im & 3) + 4 * (issue2_keyboard & 1) + 64 * (joystick_type & 3));
+    uint8_t header[Z80_HEADER_SIZE] = {};
+    write_base_header(header, sinclair);
+    out.insert(out.end(), header, header + sizeof header);
     put16(sinclair ? 23 : Z80_OWN_EXTRA_LENGTH);
     put16(cpu.pc);
     // The Sinclair layouts follow the sub-model, not the paging lock.

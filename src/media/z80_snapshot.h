@@ -19,8 +19,10 @@ extern uint32_t slt_tail_position;
 extern uint8_t z80_bank_mode;
 // Set after an own-layout load: the caller replays the paging ports.
 extern uint8_t replay_ports_pending;
-// Two state bytes that only start-up clears; the own layout keeps them.
-extern uint8_t machine_spare_state[2];
+// Bytes 297 and 302 of the own layout's machine-state block: nothing sets
+// or reads them but the own layout, which saves and restores them, and
+// start-up, which finds them cleared.
+extern uint8_t own_layout_spare_bytes[2];
 
 void load_z80(const std::string& path);
 void save_z80(const std::string& path, bool with_slt);

@@ -98,7 +98,7 @@ void run_snapshot_menu(const MonitorTarget& t) {
     main_menu();
     load_menu_request = 0;
     // Unlike the frame end's load, the frame's T-state count runs on.
-    load_selected_file();
+    load_selected_file(true);
     std::memset(scancode_state, 0, sizeof scancode_state);
     t.set_up_view();
     redraw(t, ALL);

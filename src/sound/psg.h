@@ -65,6 +65,10 @@ struct PsgRenderMode {
     PsgRoutine write;
 };
 constexpr int PSG_RENDER_MODE_COUNT = 27;
+// The 16-bit stereo modes at 44,100 and 88,200 samples per second start at
+// these numbers: + 1 for a YM chip, + 2 x the layout (ACB 0, ABC 1, BAC 2).
+constexpr uint8_t PSG_MODES_STEREO16 = 2;
+constexpr uint8_t PSG_MODES_STEREO16_88K = 14;
 constexpr uint8_t PSG_MODE_TURBO_SOUND = 26;
 extern const PsgRenderMode psg_render_modes[PSG_RENDER_MODE_COUNT];
 
@@ -95,6 +99,8 @@ extern uint8_t stereo_layout;
 extern uint8_t psg_selected_register;
 extern uint8_t psg_port_regs[256];
 
+// All 256 read-back registers 0, register 0 selected (start-up, the reset).
+void reset_psg_ports();
 void select_psg_register(uint8_t value);
 void write_psg_data(uint8_t value);
 void write_psg_data_scorpion(uint8_t value);

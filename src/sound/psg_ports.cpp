@@ -1,4 +1,6 @@
 // The sound-chip ports: register select (#FFFD), data (#BFFD) and read-back.
+#include <cstring>
+
 #include "frontend/settings.h"
 #include "machine/machine_state.h"
 #include "machine/paging.h"
@@ -13,6 +15,11 @@ uint8_t psg_port_regs[256];
 static bool on_synthesizer_path() { return sound_mode != SOUND_OFF && !real_ay_enabled && !max_speed; }
 
 static void store_port_register(uint8_t reg, uint8_t value) { psg_port_regs[ym_chip ? reg : reg & 15] = value; }
+
+void reset_psg_ports() {
+    std::memset(psg_port_regs, 0, sizeof psg_port_regs);
+    psg_selected_register = 0;
+}
 
 void select_psg_register(uint8_t value) {
     if (on_synthesizer_path()) {

@@ -90,43 +90,40 @@ template <int FAMILY, int LAYOUT, void (*STEP)(), int PHASE>
     }
 }
 
-// Runs `steps` generator steps, continuing the cycle at psg_phase.
+// Step PHASE of the five-step cycle, when it is its turn and steps remain.
+template <int FAMILY, int LAYOUT, void (*STEP)(), int PHASE>
+[[gnu::always_inline]] inline void step_if_due(Sums& s, uint32_t& out, uint32_t& steps, uint8_t& phase) {
+    if (phase != PHASE || steps == 0) return;
+    --steps;
+    render_phase<FAMILY, LAYOUT, STEP, PHASE>(s, out);
+    phase = PHASE == 4 ? 0 : PHASE + 1;
+}
+
+// Runs `steps` generator steps, continuing the cycle at psg_phase: the rest
+// of the cycle an earlier call began, whole cycles, then the first steps of
+// the next one.
 template <int FAMILY, int LAYOUT, void (*STEP)()>
 [[gnu::always_inline]] inline void render_steps(uint32_t steps) {
     Sums s = {psg_partial_sums[0], psg_partial_sums[1], psg_partial_sums[2]};
     uint32_t out = psg_output_index;
     uint8_t phase = psg_phase;
-    switch (phase) {
-        for (;;) {
-            case 0:
-                if (steps == 0) { phase = 0; goto done; }
-                --steps;
-                render_phase<FAMILY, LAYOUT, STEP, 0>(s, out);
-                [[fallthrough]];
-            case 1:
-                if (steps == 0) { phase = 1; goto done; }
-                --steps;
-                render_phase<FAMILY, LAYOUT, STEP, 1>(s, out);
-                [[fallthrough]];
-            case 2:
-                if (steps == 0) { phase = 2; goto done; }
-                --steps;
-                render_phase<FAMILY, LAYOUT, STEP, 2>(s, out);
-                [[fallthrough]];
-            case 3:
-                if (steps == 0) { phase = 3; goto done; }
-                --steps;
-                render_phase<FAMILY, LAYOUT, STEP, 3>(s, out);
-                [[fallthrough]];
-            case 4:
-                if (steps == 0) { phase = 4; goto done; }
-                --steps;
-                render_phase<FAMILY, LAYOUT, STEP, 4>(s, out);
+    step_if_due<FAMILY, LAYOUT, STEP, 1>(s, out, steps, phase);
+    step_if_due<FAMILY, LAYOUT, STEP, 2>(s, out, steps, phase);
+    step_if_due<FAMILY, LAYOUT, STEP, 3>(s, out, steps, phase);
+    step_if_due<FAMILY, LAYOUT, STEP, 4>(s, out, steps, phase);
+    if (phase == 0) {
+        for (; steps >= 5; steps -= 5) {
+            render_phase<FAMILY, LAYOUT, STEP, 0>(s, out);
+            render_phase<FAMILY, LAYOUT, STEP, 1>(s, out);
+            render_phase<FAMILY, LAYOUT, STEP, 2>(s, out);
+            render_phase<FAMILY, LAYOUT, STEP, 3>(s, out);
+            render_phase<FAMILY, LAYOUT, STEP, 4>(s, out);
         }
-        default:
-            break;
+        step_if_due<FAMILY, LAYOUT, STEP, 0>(s, out, steps, phase);
+        step_if_due<FAMILY, LAYOUT, STEP, 1>(s, out, steps, phase);
+        step_if_due<FAMILY, LAYOUT, STEP, 2>(s, out, steps, phase);
+        step_if_due<FAMILY, LAYOUT, STEP, 3>(s, out, steps, phase);
     }
-done:
     psg_partial_sums[0] = s.left;
     psg_partial_sums[1] = s.right;
     psg_partial_sums[2] = s.centre;

@@ -32,7 +32,7 @@ alignas(16) uint16_t tapeout_sound_buffer[TAPEOUT_SOUND_VALUES];
 uint16_t* mix_output = sound_mix_buffer;
 SoundMixer sound_mixer = mix_sound;
 
-static uint32_t samples_per_frame() {
+uint32_t samples_per_frame() {
     return sound_mode == SOUND_STEREO16_88K ? SAMPLES_PER_FRAME_88K : SAMPLES_PER_FRAME_44K;
 }
 
@@ -43,7 +43,7 @@ uint32_t normal_speed_tstate() {
 }
 
 void init_sound_block() {
-    block_length = sound_mode == SOUND_STEREO16_88K ? 7056 : 3528;
+    block_length = uint16_t(samples_per_frame() * STEREO_SAMPLE_BYTES);
     std::memset(tapeout_sound_buffer, 0, sizeof tapeout_sound_buffer);
 }
 

@@ -18,6 +18,7 @@ enum : uint8_t {
 constexpr uint32_t SAMPLES_PER_FRAME_44K = 882;
 constexpr uint32_t SAMPLES_PER_FRAME_88K = 1764;
 constexpr uint32_t MAX_SAMPLES_PER_FRAME = SAMPLES_PER_FRAME_88K;
+constexpr uint32_t STEREO_SAMPLE_BYTES = 4;  // left, then right, 16 bits each
 
 // Storage of the per-sample buffers, in 16-bit values (two per stereo sample).
 constexpr uint32_t SOUND_MIX_VALUES = 16020 / 2;
@@ -32,6 +33,8 @@ extern uint8_t sound_mode;
 // has started: hence atomic.
 extern std::atomic<uint16_t> block_length;
 extern uint32_t last_sample_index;
+// Stereo samples of one frame in the sound mode in force.
+uint32_t samples_per_frame();
 
 extern uint8_t beeper_positions[BEEPER_POSITION_ENTRIES];
 extern uint8_t tapeout_positions[BEEPER_POSITION_ENTRIES];

@@ -12,6 +12,7 @@
 #include "frontend/settings.h"
 #include "machine/machine_state.h"
 #include "machine/paging.h"
+#include "machine/ports.h"
 #include "sound/gs/gs_timebase.h"
 
 // RAM pages 0-3 at 0x0000-0xFFFF, so memory[a] is the byte at a.
@@ -32,6 +33,7 @@ inline void reset_test_cpu() {
     gs_budget = 0;
     machine_model = MODEL_SINCLAIR;
     machine_submodel = SUBMODEL_48K;
+    select_port_decoders();
     paging_enabled = 0;
     port_7ffd = 0x30;
     frame_length = 69888;

@@ -16,6 +16,7 @@
 #include "cpu/registers.h"
 #include "frontend/settings.h"
 #include "machine/machine_state.h"
+#include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "sound/gs/gs_timebase.h"
 
@@ -58,6 +59,7 @@ inline void install_model_tables(const ModelSetup& m) {
     build_dispatch_tables();
     machine_model = m.model;
     machine_submodel = m.submodel;
+    select_port_decoders();
     z84_enabled = m.z84;
     psg_traps = m.psg_trap;
     bc_only_1ffd = m.bc_only;
@@ -65,7 +67,7 @@ inline void install_model_tables(const ModelSetup& m) {
     perfect_video = m.model != MODEL_KAY && m.model != MODEL_PROFI;
     if (m.model == MODEL_KAY) z84_enabled = 1;
     install_dispatch_patches(PATCHES_MODEL_AND_TRAPS);
-    install_dispatch_patches(PATCHES_PORT_VARIANTS);
+    install_dispatch_patches(PATCHES_HARDWARE_VARIANTS);
     if (perfect_video) install_dispatch_patches(PATCHES_EXACT_TIMING);
 }
 
@@ -96,5 +98,3 @@ struct ExactTest : ::testing::Test {
 inline void put_bytes(uint32_t address, const std::vector<uint8_t>& bytes) {
     for (uint8_t b : bytes) write_byte(address++, b);
 }
-inline void set_a(uint8_t a) { cpu.af = (cpu.af & 0xFFFFFF00u) | a; }
-inline void set_f(uint8_t f) { cpu.af = (cpu.af & 0xFFFF00FFu) | (uint32_t(f) << 8); }

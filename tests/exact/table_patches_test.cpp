@@ -37,7 +37,7 @@ const std::array<OpcodeHandler, 256>& twins_of(SlotTable t) {
 struct Case {
     const char* name;
     ModelSetup setup;
-    bool list_a, list_b;  // which exact lists the model runs
+    bool read_twins, write_twins;  // which twin lists the model runs
 };
 
 struct TablePatches : ExactTest, ::testing::WithParamInterface<Case> {};
@@ -81,17 +81,17 @@ TEST_P(TablePatches, SlotsHoldTheRoutinesOfTheModel) {
     EXPECT_EQ(live.op[ED_T][0xF9], m.psg_trap ? start_psg_log_trap : exec_ed_nop);
     EXPECT_EQ(live.op[ED_T][0xFA], m.psg_trap ? stop_psg_log_trap : exec_ed_nop);
     // Z84 holds ED 71 on every model, in its exact form where exact timing is on.
-    OpcodeHandler ed71 = c.list_b ? (m.z84 ? exec_out_c_ff_exact : ed_exact_handlers[0x71])
+    OpcodeHandler ed71 = c.write_twins ? (m.z84 ? exec_out_c_ff_exact : ed_exact_handlers[0x71])
                                   : (kay || m.z84) ? exec_out_c_ff : exec_out_c_0;
     EXPECT_EQ(live.op[ED_T][0x71], ed71);
-    OpcodeHandler d3 = c.list_b ? exec_out_n_a_exact : (kay && m.bc_only) ? exec_out_n_a_alt : plain.op[BASE_T][0xD3];
+    OpcodeHandler d3 = c.write_twins ? exec_out_n_a_exact : (kay && m.bc_only) ? exec_out_n_a_alt : plain.op[BASE_T][0xD3];
     EXPECT_EQ(live.op[BASE_T][0xD3], d3);
-    OpcodeHandler l6e = c.list_a ? base_exact_handlers[0x6E]
+    OpcodeHandler l6e = c.read_twins ? base_exact_handlers[0x6E]
                         : (m.model == MODEL_SCORPION && m.rom_kb > 64) ? exec_ld_l_hl_scorpion
                                                                         : plain.op[BASE_T][0x6E];
     EXPECT_EQ(live.op[BASE_T][0x6E], l6e);
     if (kay || profi) {
-        EXPECT_FALSE(c.list_a || c.list_b);
+        EXPECT_FALSE(c.read_twins || c.write_twins);
     }
 
     // Every other slot: a twin exactly where the model's lists put one,
@@ -101,9 +101,9 @@ TEST_P(TablePatches, SlotsHoldTheRoutinesOfTheModel) {
         for (const SlotList& list : lists)
             for (uint8_t s : list.slots) expected.op[list.table][s] = twins_of(list.table)[s];
     };
-    if (c.list_a) apply(read_twin_slots());
-    if (c.list_b) apply(write_twin_slots());
-    if (c.list_b)
+    if (c.read_twins) apply(read_twin_slots());
+    if (c.write_twins) apply(write_twin_slots());
+    if (c.write_twins)
         for (int i = 0; i < 256; i++) expected.ddcb[i] = ddcb_exact_table[i];
     expected.op[ED_T][0x57] = live.op[ED_T][0x57];
     expected.op[ED_T][0x5F] = live.op[ED_T][0x5F];

@@ -2,6 +2,7 @@
 #include "frontend/command_line.h"
 
 #include "frontend/fatal_error.h"
+#include "frontend/load_media.h"
 #include "machine/frame.h"
 #include "machine/startup.h"
 #include "media/z80_snapshot.h"
@@ -34,8 +35,8 @@ void rec_replay() { loads.push_back("replay_paging_ports"); }
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = command_line_loaders;
-        command_line_loaders = {rec_trd, rec_scl, rec_wav, rec_voc, rec_sna, rec_prg,
+        saved = media_loaders;
+        media_loaders = {rec_trd, rec_scl, rec_wav, rec_voc, rec_sna, rec_prg,
                                 rec_ach, rec_sit, rec_sp,  rec_z80, rec_tap, rec_replay};
         loads.clear();
         z80_asks_replay = 0;
@@ -45,7 +46,7 @@ protected:
         benchmark_mode = 0;
         replay_ports_pending = 0;
     }
-    void TearDown() override { command_line_loaders = saved; }
+    void TearDown() override { media_loaders = saved; }
 
     // Runs the command line; the fatal message, or "".
     std::string run(std::vector<std::string> args) {
@@ -60,7 +61,7 @@ protected:
         return "";
     }
 
-    CommandLineLoaders saved{};
+    MediaLoaders saved{};
 };
 
 TEST_F(CommandLine, NoArgumentsLoadNothing) {

@@ -15,6 +15,9 @@
 #include "machine/startup.h"
 #include "machine/ula.h"
 #include "machine/video.h"
+#include "machine/ports.h"
+#include "media/tape.h"
+#include "frontend/menus.h"
 #include "machine_fixture.h"
 #include "monitor/monitor_state.h"
 #include "platform/host_clock.h"
@@ -76,6 +79,28 @@ TEST_F(Frame, MainMenuRestartsTheFrameCount) {
     EXPECT_EQ(cpu.tstates, 0);
 }
 
+// F1, Enter on "Load Snapshot/Open Tape file", a tape chosen: a 128K whose
+// program locked the paging in 48K mode stays locked, so the next #7FFD
+// write swaps neither ROM nor bank under it.
+TEST_F(Frame, TapeFromTheMainMenuLeavesLockedPagingLocked) {
+    machine_model = MODEL_SINCLAIR;
+    machine_submodel = SUBMODEL_128K;
+    select_port_decoders();
+    reset_memory_map_128k();
+    write_port(0x7FFD, 0x23);
+    write_file_bytes(dir.file("GAME.TAP"), {2, 0, 0xFF, 0xFF});
+    snap_dir = dir.path();
+    load_menu_request = 1;
+    // The browser finds the tape by its typed name.
+    set_ui_key_script({{VK_RETURN}, {'G'}, {'A'}, {'M'}, {'E'}, {VK_RETURN}});
+    end_frame();
+    EXPECT_EQ(tap_open, 1);
+    EXPECT_EQ(paging_enabled, 0);
+    write_port(0x7FFD, 0x17);
+    EXPECT_EQ(read_page_table[24], 3 * PAGE_SIZE);
+    EXPECT_EQ(read_page_table[0], PAGE_ROM_128 * PAGE_SIZE);
+}
+
 TEST_F(Frame, BudgetIsSettledWithTheCardOff) {
     gs_budget = -2'000'000'000;
     end_frame();
@@ -117,6 +142,7 @@ TEST_F(Frame, ResetPerModel) {
         SCOPED_TRACE(int(c.model) * 100 + c.submodel);
         machine_model = c.model;
         machine_submodel = c.submodel;
+        select_port_decoders();
         map_read_bank(0, 3);
         map_write_bank(0, 3);
         cpu.pc = 0x1234;
@@ -260,6 +286,7 @@ TEST_F(Frame, HotKeys) {
         load_menu_request = psg_menu_request = trdos_menu_request = reset_requested = 0;
         trdos_boot_pending = monitor_request = gs_monitor_request = 0;
         machine_model = c.model;
+        select_port_decoders();
         beta128_enabled = c.beta;
         gs_enabled = c.gs;
         gs_hle = c.hle;
@@ -483,6 +510,7 @@ TEST_F(Frame, TrdosBootAfterPageUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.model) * 10 + c.beta);
         machine_model = c.model;
+        select_port_decoders();
         beta128_enabled = c.beta;
         scl_boot_length = c.scl_boot;
         sna_boot_path = c.boot_snapshot;

@@ -230,16 +230,19 @@ TEST(PortsOut, ModemReachesSerialAndSounDrive) {
     EXPECT_EQ(soundrive_levels[2], 0x61);  // #0F
 }
 
-TEST(PortsOut, DecoderFollowsTheModel) {
+// The decoders are chosen where the model is set, not on every access.
+TEST(PortsOut, DecoderIsTheOneSelectedForTheModel) {
     prepare({PENT});
     write_port(0x00FC, 0x03);  // Pentagon: #7FFD as well
     EXPECT_EQ(port_7ffd, 3);
     machine_model = MODEL_PROFI;
+    select_port_decoders();
     write_port(0x00FC, 0x04);  // Profi: the border only
     EXPECT_EQ(port_7ffd, 3);
     EXPECT_EQ(border_colour, 4);
     machine_model = MODEL_SINCLAIR;
     machine_submodel = SUBMODEL_PLUS3;
+    select_port_decoders();
     reset_memory_map_128k();
     write_port(0x1FFD, 0x01);  // the +3 decoder, not the 128K one
     EXPECT_EQ(special_paging, 1);

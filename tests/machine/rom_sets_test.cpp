@@ -1,8 +1,11 @@
 #include <cstring>
+#include <string>
 
 #include "cpu/memory.h"
 #include "machine/devices.h"
 #include "machine/machine_state.h"
+#include "machine/paging.h"
+#include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "machine_fixture.h"
 #include "sound/gs/gs.h"
@@ -91,6 +94,22 @@ TEST_F(RomSets, ProfiAndKayPages) {
     EXPECT_EQ(machine_model, MODEL_KAY);
     const uint32_t kay[] = {PAGE_ROM_128, PAGE_ROM_48, PAGE_ROM_TRDOS, PAGE_ROM_EXTRA};
     for (uint32_t b = 0; b < 4; ++b) EXPECT_EQ(page_bytes(kay[b]), slice(image, b)) << b;
+}
+
+// Choosing a model chooses its port decoders: an access does not check.
+TEST_F(RomSets, TheRomSetBringsTheModelsPortDecoders) {
+    write_file_bytes(dir.file("gs104.rom"), std::vector<uint8_t>(0x8000, 0));
+    write_file_bytes(dir.file("profi.rom"), numbered_image(64));
+    write_file_bytes(dir.file("pentagon.rom"), numbered_image(32));
+    write_file_bytes(dir.file("trdos.rom"), numbered_image(16));
+    for (const char* keyword : {"PROF", "PENT", "PROF"}) {
+        SCOPED_TRACE(keyword);
+        load_rom_set(keyword, "bad");
+        port_7ffd = 0;
+        paging_enabled = 1;
+        write_port(0x00FC, 0x03);  // #7FFD on the Pentagon, the border alone on the Profi
+        EXPECT_EQ(port_7ffd, std::string(keyword) == "PENT" ? 3 : 0);
+    }
 }
 
 TEST_F(RomSets, ScorpionSizes) {

@@ -1,3 +1,4 @@
+#include "machine/ports.h"
 #include "media_test_support.h"
 
 #include <cstring>
@@ -27,6 +28,7 @@ void reset_media_state() {
     m1_count = 0;
     machine_model = MODEL_PENTAGON;
     machine_submodel = SUBMODEL_128K;
+    select_port_decoders();
     frame_length = 71680;
     port_7ffd = port_1ffd = port_dffd = port_eff7 = 0;
     paging_enabled = 1;

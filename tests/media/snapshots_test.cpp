@@ -283,6 +283,7 @@ TEST_F(SnapshotTest, SnaEdgeCases) {
 
 TEST_F(SnapshotTest, ScorpionSnaKeepsSixteenBanks) {
     machine_model = MODEL_SCORPION;
+    select_port_decoders();
     for (uint32_t b = 0; b < 16; b++) fill_page(b < 8 ? b : b + 5, 200 + b);
     randomize_registers(9, 1);
     cpu.iff1 = 1;

@@ -33,6 +33,7 @@ TEST(TapeEdgeTest, WavAndVocLoadThroughTheRomEdgeLoop) {
         reset_media_state();
         machine_model = MODEL_SINCLAIR;
         machine_submodel = SUBMODEL_48K;
+        select_port_decoders();
         frame_length = 69888;
         std::memcpy(memory + PAGE_ROM_48 * PAGE_SIZE, image.data(), PAGE_SIZE);
         map_standard_pages(0);

@@ -108,6 +108,7 @@ TEST_F(Z80SnapshotTest, SinclairSavesChooseTheLayoutBySubModel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.submodel));
         machine_submodel = c.submodel;
+        select_port_decoders();
         paging_enabled = c.paging;
         for (uint32_t p = 0; p < 8; p++) fill_page(p, p + c.submodel);
         Bytes before(memory, memory + 8 * PAGE_SIZE);
@@ -248,6 +249,7 @@ TEST_F(Z80SnapshotTest, OwnLayoutRoundTripsOnTheLargerModels) {
             SCOPED_TRACE(testing::Message() << "model " << int(model) << " gs " << with_gs);
             SetUp();
             machine_model = model;
+            select_port_decoders();
             gs_enabled = with_gs;
             for (uint32_t p = 0; p < MEMORY_PAGES; p++) fill_page(p, 1000 * model + p);
             auto gs_bytes = random_bytes(GS_MEMORY_PAGES * PAGE_SIZE, model);
@@ -392,6 +394,7 @@ TEST_F(Z80SnapshotTest, SinclairLayoutsLeaveNoExtendedPagingBehind) {
             reset_media_state();
             machine_model = m.model;
             machine_submodel = m.submodel;
+            select_port_decoders();
             reset_memory_map_128k();
             m.switch_on();
             std::string path = dir.file("s.bin");
@@ -532,6 +535,7 @@ TEST_F(Z80SnapshotTest, SltSavedOverItselfKeepsItsLevels) {
     fill_page(2, 8);  // the save compresses differently: the tail moves
     machine_model = MODEL_SINCLAIR;
     machine_submodel = SUBMODEL_48K;
+    select_port_decoders();
     save_z80(path, true);
     Bytes saved = read_file_bytes(path);
     request_level(1, 0xC000);
@@ -540,6 +544,7 @@ TEST_F(Z80SnapshotTest, SltSavedOverItselfKeepsItsLevels) {
 
     // The own layout carries the SLT tail and reads it back too.
     machine_model = MODEL_PENTAGON;
+    select_port_decoders();
     std::string own = dir.file("own.slt");
     save_z80(own, true);
     slt_path = own;

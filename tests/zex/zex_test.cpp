@@ -26,14 +26,14 @@ size_t count_groups(const std::vector<uint8_t>& program) {
 // twins (Pentagon, Scorpion) and both lists (the Sinclair family). The
 // exact sets run in contended RAM, so every twin's access looks up its
 // (zero) delay.
-enum HandlerSet { PLAIN_SET, LIST_B_SET, LISTS_A_B_SET };
+enum HandlerSet { PLAIN_SET, WRITE_TWINS_SET, ALL_TWINS_SET };
 
 std::vector<ResultLine> run_exerciser(const std::string& path, size_t& groups, HandlerSet set) {
     auto program = read_file_bytes(path);
     groups = GROUP_LIMIT ? size_t(GROUP_LIMIT) : count_groups(program);
     load_cpm_program(program, set == PLAIN_SET ? 0 : 4);
     if (set != PLAIN_SET) {
-        machine_model = set == LISTS_A_B_SET ? MODEL_SINCLAIR : MODEL_PENTAGON;
+        machine_model = set == ALL_TWINS_SET ? MODEL_SINCLAIR : MODEL_PENTAGON;
         perfect_video = 1;
         install_dispatch_patches(PATCHES_EXACT_TIMING);
     }
@@ -79,10 +79,10 @@ TEST_P(Zex, ZexallFailsOnlyTheBitGroup) {
 }
 
 std::string handler_set_name(const ::testing::TestParamInfo<HandlerSet>& info) {
-    static const char* const names[] = {"plain", "list_b", "lists_a_b"};
+    static const char* const names[] = {"plain", "write_twins", "all_twins"};
     return names[info.param];
 }
-INSTANTIATE_TEST_SUITE_P(HandlerSets, Zex, ::testing::Values(PLAIN_SET, LIST_B_SET, LISTS_A_B_SET),
+INSTANTIATE_TEST_SUITE_P(HandlerSets, Zex, ::testing::Values(PLAIN_SET, WRITE_TWINS_SET, ALL_TWINS_SET),
                          handler_set_name);
 
 }  // namespace
