@@ -5,6 +5,7 @@
 #include "machine/paging.h"
 
 uint32_t stop_at_frame;
+uint32_t run_ahead_limit;
 
 namespace {
 
@@ -19,9 +20,20 @@ void enter_nmi() {
     cpu.iff1 = 0;
 }
 
+// Full passes where the boundary has work, and between them the stretch of
+// instructions that reaches no event, each with just its hook: the same
+// sequence as a full pass at every boundary. The map may have changed
+// since the last run (tests, a monitor outside the loop).
 template <LoopModel M, bool WITH_GS>
 void run_loop() {
-    while (run_pass<M, WITH_GS, PassKind::RUN>()) {
+    check_breakpoints_armed();
+    for (;;) {
+        if (!run_pass<M, WITH_GS, PassKind::RUN>()) return;
+        run_ahead_limit = quiet_until<M, WITH_GS>();
+        while (uint32_t(cpu.tstates) < run_ahead_limit) {
+            if constexpr (wraps_in_loop(M)) int_inhibit = 0;
+            run_instruction<M, WITH_GS>();
+        }
     }
 }
 

@@ -26,10 +26,10 @@ inline bool frame_stop_due() {
 constexpr bool wraps_in_loop(LoopModel m) { return m != LoopModel::KAY && m != LoopModel::PROFI; }
 constexpr bool is_sinclair_loop(LoopModel m) { return m == LoopModel::SINCLAIR || m == LoopModel::SINCLAIR_BETA; }
 
-// One pass. Returns false when it ended at a frame end without executing an
-// instruction: always for a step, only through the stop seam for a run.
+// The boundary work of a pass, before its instruction. Returns false when
+// the pass ends there (a step at a frame end, a run at the stop seam).
 template <LoopModel M, bool WITH_GS, PassKind K>
-inline bool run_pass() {
+inline bool run_boundary() {
     if constexpr (WITH_GS) {
         // A run pass leaves the card to catch up later unless its breakpoints
         // need every instruction (gs_catch_up); a step always interleaves and
@@ -87,7 +87,12 @@ inline bool run_pass() {
         }
         if (uint32_t(cpu.tstates) >= next_line_event) handle_line_event();
     }
+    return true;
+}
 
+// The instruction at pc and the model's after-instruction hook.
+template <LoopModel M, bool WITH_GS>
+inline void run_instruction() {
     uint32_t pc = cpu.pc & 0xFFFF;
     if constexpr (is_sinclair_loop(M)) {
         opcode_table[load_byte_contended(pc)]();  // the ULA holds the fetch off in contended RAM
@@ -100,7 +105,25 @@ inline bool run_pass() {
     else if constexpr (M == LoopModel::SCORPION) switch_rom_scorpion(WITH_GS);
     else if constexpr (M == LoopModel::KAY) switch_trdos_rom_kay();
     else if constexpr (M == LoopModel::PROFI) switch_trdos_rom_profi();
+}
 
+// One pass. Returns false when it ended at a frame end without executing an
+// instruction: always for a step, only through the stop seam for a run.
+template <LoopModel M, bool WITH_GS, PassKind K>
+inline bool run_pass() {
+    if (!run_boundary<M, WITH_GS, K>()) return false;
+    run_instruction<M, WITH_GS>();
     if (nmi_request) take_nmi(M);
     return true;
+}
+
+// Where a run loop may go on without the boundary work (run_ahead_limit).
+template <LoopModel M, bool WITH_GS>
+inline uint32_t quiet_until() {
+    if (breakpoints_armed || nmi_request || reset_held) return 0;
+    if constexpr (WITH_GS) {
+        if (gs_exact_interleave) return 0;
+    }
+    if (cpu.tstates < (wraps_in_loop(M) ? INT_PULSE_TSTATES : 0)) return 0;
+    return frame_length < next_line_event ? frame_length : next_line_event;
 }
