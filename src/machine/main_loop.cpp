@@ -67,7 +67,7 @@ void run_loop() {
         if (op == 0x76 && cpu.pc == pc) skip_halts<M>();
         while (uint32_t(cpu.tstates) < run_ahead_limit) {
             if constexpr (wraps_in_loop(M)) int_inhibit = 0;
-            run_instruction<M, WITH_GS>();
+            run_instruction<M, WITH_GS, true>();
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
+#include "machine/devices.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/main_loop.h"
@@ -90,8 +91,17 @@ inline bool run_boundary() {
     return true;
 }
 
-// The instruction at pc and the model's after-instruction hook.
-template <LoopModel M, bool WITH_GS>
+// Whether the TR-DOS switch can act at pc: leaving the TR-DOS ROM above
+// 0x3FFF, entering it at 0x3Dxx (a conservative test for every model's
+// rule; the hook decides).
+inline bool trdos_switch_may_act() {
+    return cpu.pc >= 0x4000 ? read_page_table[0] == PAGE_ROM_TRDOS * PAGE_SIZE : (cpu.pc >> 8) == 0x3D;
+}
+
+// The instruction at pc and the model's after-instruction hook. Inside a
+// run loop's stretch (no held reset) the hook is called only where it can
+// act.
+template <LoopModel M, bool WITH_GS, bool IN_STRETCH = false>
 inline void run_instruction() {
     uint32_t pc = cpu.pc & 0xFFFF;
     if constexpr (is_sinclair_loop(M)) {
@@ -100,11 +110,19 @@ inline void run_instruction() {
         opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
     }
 
-    if constexpr (M == LoopModel::SINCLAIR_BETA) switch_trdos_rom_sinclair();
-    else if constexpr (M == LoopModel::PENTAGON) switch_trdos_rom_pentagon();
-    else if constexpr (M == LoopModel::SCORPION) switch_rom_scorpion(WITH_GS);
-    else if constexpr (M == LoopModel::KAY) switch_trdos_rom_kay();
-    else if constexpr (M == LoopModel::PROFI) switch_trdos_rom_profi();
+    if constexpr (M == LoopModel::SINCLAIR_BETA) {
+        if (!IN_STRETCH || trdos_switch_may_act()) switch_trdos_rom_sinclair();
+    } else if constexpr (M == LoopModel::PENTAGON) {
+        if (!IN_STRETCH || trdos_switch_may_act() || cache_paged) switch_trdos_rom_pentagon();
+    } else if constexpr (M == LoopModel::SCORPION) {
+        // In RAM it also evens the counter out.
+        bool may_act = cpu.pc >= 0x4000 ? (cpu.tstates & 1) || trdos_active : (cpu.pc >> 8) == 0x3D;
+        if (!IN_STRETCH || may_act) switch_rom_scorpion(WITH_GS);
+    } else if constexpr (M == LoopModel::KAY) {
+        switch_trdos_rom_kay();
+    } else if constexpr (M == LoopModel::PROFI) {
+        if (!IN_STRETCH || trdos_switch_may_act()) switch_trdos_rom_profi();
+    }
 }
 
 // One pass. Returns false when it ended at a frame end without executing an

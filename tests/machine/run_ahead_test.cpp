@@ -185,6 +185,8 @@ TEST_F(RunAhead, HaltLoopsMatchThePassAtEveryBoundary) {
          LOOP(SINCLAIR, false), 0x8000, {0xFB, 0x3E, 0x00, 0x18, 0xFB}, 0x8000, 100},
         {"Pentagon, EI in a loop without HALT", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false),
          0x8000, {0xFB, 0x3E, 0x00, 0x18, 0xFB}, 0x8000, 100},
+        {"Scorpion, EI in a loop in RAM", MODEL_SCORPION, 0, 0, 0, run_loop_scorpion, LOOP(SCORPION, false), 0x8000,
+         {0xFB, 0x3E, 0x00, 0x18, 0xFB}, 0x8000, 100},
         {"KAY-1024", MODEL_KAY, 0, 0, 0, run_loop_kay, LOOP(KAY, false), 0x8000, EI_HALT_LOOP, 0x8000, 40},
         {"Profi with the card's CPU", MODEL_PROFI, 0, 0, 1, run_loop_profi_gs, LOOP(PROFI, true), 0x8000,
          EI_HALT_LOOP, 0x8000, 40},
@@ -248,6 +250,30 @@ TEST_F(RunAhead, BoundaryWorkThatCannotBeSkipped) {
              turbo_port_switch = 1;
              switch_turbo(2);
              cpu.tstates = 20;  // IN starts at 34, outside the window, and ends at 17 + 12
+         }},
+    };
+    for (const Case& c : cases) expect_same(c);
+}
+
+// A program in RAM that calls into 0x3D00 of the 48K ROM and returns: the
+// hook pages TR-DOS in and out inside the stretches between events.
+TEST_F(RunAhead, TrdosRomCallsInsideAStretch) {
+    auto basic_rom = [] {
+        map_read_bank0(at(PAGE_ROM_48));
+        write_handlers();
+        memory[at(PAGE_ROM_TRDOS) + 0x3D00] = 0xC9;  // RET
+    };
+    const std::vector<uint8_t> calls = {0xFB, 0xCD, 0x00, 0x3D, 0x18, 0xFB};  // EI; CALL #3D00; JR
+    const Case cases[] = {
+        {"48K with Beta 128", MODEL_SINCLAIR, SUBMODEL_48K, 1, 0, run_loop_sinclair_beta, LOOP(SINCLAIR_BETA, false),
+         0x8000, calls, 0x8000, 100, basic_rom},
+        {"Pentagon", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000, calls, 0x8000, 100,
+         basic_rom},
+        {"Profi", MODEL_PROFI, 0, 0, 0, run_loop_profi, LOOP(PROFI, false), 0x8000, calls, 0x8000, 100, basic_rom},
+        {"Scorpion", MODEL_SCORPION, 0, 0, 0, run_loop_scorpion, LOOP(SCORPION, false), 0x8000, calls, 0x8000, 100,
+         [basic_rom] {
+             basic_rom();
+             scorpion_rom_bit = 1;
          }},
     };
     for (const Case& c : cases) expect_same(c);
