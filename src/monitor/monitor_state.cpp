@@ -29,13 +29,8 @@ void reset_monitor_state() {
 }
 
 void check_breakpoints_armed() {
-    uint64_t any = 0;
-    for (uint32_t a = 0; a < sizeof breakpoint_map; a += 8) {
-        uint64_t word;
-        std::memcpy(&word, breakpoint_map + a, 8);
-        any |= word;
-    }
-    breakpoints_armed = any != 0;
+    static const BreakpointMap cleared{};
+    breakpoints_armed = std::memcmp(breakpoint_map, cleared, sizeof cleared) != 0;
 }
 
 // LD A,C (0x79) is not call-like: running at full speed over it would let

@@ -108,18 +108,20 @@ void start(const Case& c) {
     line_renderer = record_line;
 }
 
+// One frame through the loop, or through the pass at every boundary.
+void run_one_frame(const Case& c, bool by_pass) {
+    if (!by_pass) return run_frames(1);
+    stop_at_frame = frame_counter + 1;
+    c.reference();
+    stop_at_frame = 0;
+}
+
 std::vector<Point> run_case(const Case& c, bool by_pass) {
     start(c);
     EXPECT_EQ(select_main_loop(), c.loop);
     trace.clear();
     for (uint32_t f = 0; f < FRAMES; ++f) {
-        if (by_pass) {
-            stop_at_frame = frame_counter + 1;
-            c.reference();
-            stop_at_frame = 0;
-        } else {
-            run_frames(1);
-        }
+        run_one_frame(c, by_pass);
         trace.push_back(take_point(true));
     }
     return trace;
@@ -293,13 +295,7 @@ TEST_F(RunAhead, BreakpointsStopWhereThePassStops) {
         for (int by_pass = 0; by_pass < 2; ++by_pass) {
             start(c);
             set_ui_key_script(std::vector<KeyChord>(60, KeyChord{VK_ESCAPE}));
-            if (by_pass) {
-                stop_at_frame = frame_counter + 1;
-                c.reference();
-                stop_at_frame = 0;
-            } else {
-                run_frames(1);
-            }
+            run_one_frame(c, by_pass != 0);
             left[by_pass] = ui_key_script_left();
             clear_ui_key_script();
         }
