@@ -167,6 +167,8 @@ TEST_F(RunAhead, HaltLoopsMatchThePassAtEveryBoundary) {
          EI_HALT_LOOP, 0x8000, 100},
         {"48K, contended RAM", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x6000,
          EI_HALT_LOOP, 0x6000, 101},
+        {"48K with the card, whose CPU catches up at its ports", MODEL_SINCLAIR, SUBMODEL_48K, 0, 1,
+         run_loop_sinclair, LOOP(SINCLAIR, false), 0x8000, EI_HALT_LOOP, 0x8000, 100},
         {"48K, DI; HALT across frame ends", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair,
          LOOP(SINCLAIR, false), 0x6000, DI_HALT, 0x6000, 5},
         {"128K with Beta 128", MODEL_SINCLAIR, SUBMODEL_128K, 1, 0, run_loop_sinclair_beta,
