@@ -7,6 +7,7 @@
 #include "machine/devices.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
+#include "machine/main_loop.h"
 #include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "machine/video.h"
@@ -521,6 +522,7 @@ void exec_halt() {
         trdos_boot_pending = 0;
         if (real_ay_enabled) reset_real_ay();
         load_sna(sna_boot_path);
+        recheck_at_next_boundary();  // a new frame, maybe in its interrupt window
     }
     uint32_t ratio = uint32_t(gs_units_per_tstate());
     if (perfect_video) {

@@ -33,6 +33,10 @@ void note_quit_signal(int) { quit_signal_pending = 1; }
 SDL_Surface* rgb565_view = nullptr;
 bool surface_needs_conversion = false;
 
+// The buffer whose picture the surface holds, as it was presented last;
+// none after a new mode or a present that did not reach the surface.
+const uint16_t* shown_picture = nullptr;
+
 // The byte-stream reader's position; touched by the audio thread only,
 // except under the audio lock.
 uint32_t stream_slot = 0;
@@ -177,6 +181,7 @@ void close_video() {
     rgb565_view = nullptr;
     surface_needs_conversion = false;
     sdl_video = VideoSurface{};
+    shown_picture = nullptr;
 }
 
 bool set_video_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel, uint32_t flags) {
@@ -187,6 +192,7 @@ bool set_video_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel, ui
     sdl_video.video_surface = surface;
     sdl_video.surface_pixels = surface->pixels;
     sdl_video.surface_pitch = surface->pitch;
+    shown_picture = nullptr;
     surface_needs_conversion = !is_rgb565(surface->format);
     if (surface_needs_conversion && !rgb565_view) {
         rgb565_view = SDL_CreateRGBSurfaceFrom(nullptr, int(screen_width), int(screen_height), 16,
@@ -253,32 +259,55 @@ bool surface_must_lock(const SDL_Surface* surface) { return SDL_MUSTLOCK(surface
 
 void present_frame(const uint16_t* buffer) { blit_to_surface(buffer); }
 
-void blit_to_surface(const uint16_t* source) {
-    if (sdl_video.window_inactive) return;
+void present_changed_rows(const uint16_t* buffer, uint32_t first_row, uint32_t end_row) {
+    SDL_Surface* surface = sdl_video.video_surface;
+    // A flipped pair of buffers holds an older picture behind the shown one.
+    if (buffer != shown_picture || !surface || (surface->flags & SDL_DOUBLEBUF)) {
+        blit_to_surface(buffer);
+        return;
+    }
+    if (first_row < end_row) blit_rows(buffer, first_row, std::min(end_row, screen_height));
+}
+
+void blit_to_surface(const uint16_t* source) { blit_rows(source, 0, screen_height); }
+
+void blit_rows(const uint16_t* source, uint32_t first_row, uint32_t end_row) {
+    if (sdl_video.window_inactive) {
+        // The window shows none of it: the next present starts afresh.
+        shown_picture = nullptr;
+        return;
+    }
     SDL_Surface* surface = sdl_video.video_surface;
     if (!surface || !source) return;
+    shown_picture = nullptr;
+    uint32_t rows = std::min<uint32_t>(end_row, uint32_t(std::max(surface->h, 0)));
+    if (first_row >= rows) return;
+    bool whole = first_row == 0 && rows == screen_height;
 
     if (surface_needs_conversion) {
         rgb565_view->pixels = const_cast<uint16_t*>(source);
-        SDL_BlitSurface(rgb565_view, nullptr, surface, nullptr);
+        SDL_Rect band = {0, Sint16(first_row), Uint16(screen_width), Uint16(rows - first_row)};
+        SDL_Rect to = band;
+        SDL_BlitSurface(rgb565_view, &band, surface, &to);
         rgb565_view->pixels = nullptr;
-        SDL_Flip(surface);
-        return;
+    } else {
+        bool lock = surface_must_lock(surface);
+        if (lock && SDL_LockSurface(surface) < 0) return;
+        // Locking may move the pixels (hardware surfaces, a centred mode).
+        sdl_video.surface_pixels = surface->pixels;
+        sdl_video.surface_pitch = surface->pitch;
+        auto* dst = static_cast<uint8_t*>(surface->pixels);
+        const auto* src = reinterpret_cast<const uint8_t*>(source);
+        uint32_t bytes = std::min<uint32_t>(picture_pitch_bytes, uint32_t(std::max(surface->w, 0)) * 2);
+        for (uint32_t y = first_row; y < rows; ++y)
+            std::memcpy(dst + size_t(y) * surface->pitch, src + size_t(y) * picture_pitch_bytes, bytes);
+        if (lock) SDL_UnlockSurface(surface);
     }
-
-    bool lock = surface_must_lock(surface);
-    if (lock && SDL_LockSurface(surface) < 0) return;
-    // Locking may move the pixels (hardware surfaces, a centred mode).
-    sdl_video.surface_pixels = surface->pixels;
-    sdl_video.surface_pitch = surface->pitch;
-    auto* dst = static_cast<uint8_t*>(surface->pixels);
-    const auto* src = reinterpret_cast<const uint8_t*>(source);
-    uint32_t rows = std::min<uint32_t>(screen_height, uint32_t(std::max(surface->h, 0)));
-    uint32_t bytes = std::min<uint32_t>(picture_pitch_bytes, uint32_t(std::max(surface->w, 0)) * 2);
-    for (uint32_t y = 0; y < rows; ++y)
-        std::memcpy(dst + size_t(y) * surface->pitch, src + size_t(y) * picture_pitch_bytes, bytes);
-    if (lock) SDL_UnlockSurface(surface);
-    SDL_Flip(surface);
+    if (whole)
+        SDL_Flip(surface);
+    else
+        SDL_UpdateRect(surface, 0, Sint32(first_row), screen_width, rows - first_row);
+    shown_picture = source;
 }
 
 void toggle_full_screen() {

@@ -47,6 +47,9 @@ bool set_video_mode(uint32_t width, uint32_t height, uint32_t bits_per_pixel, ui
 void install_quit_signals();
 
 void blit_to_surface(const uint16_t* source);
+// Copies rows first_row to end_row - 1 of the picture into the surface and
+// updates them on the screen (the whole picture: SDL_Flip).
+void blit_rows(const uint16_t* source, uint32_t first_row, uint32_t end_row);
 bool surface_must_lock(const SDL_Surface* surface);
 
 // Window <-> full screen, with the audio paused around the mode change.

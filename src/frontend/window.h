@@ -22,6 +22,10 @@ void serve_full_screen_key();
 
 // Shows a 640x480 RGB565 picture (1,280 bytes per row) in the window.
 void present_frame(const uint16_t* buffer);
+// The same for a picture of which only rows first_row to end_row - 1 can
+// differ from the last time this buffer was presented: when the window still
+// shows that, only those rows are copied (none: nothing to do).
+void present_changed_rows(const uint16_t* buffer, uint32_t first_row, uint32_t end_row);
 // The 640x480 RGB565 picture that menus, dialogs and the monitor paint;
 // start-up allocates it.
 extern uint16_t* back_buffer;

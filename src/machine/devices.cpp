@@ -6,6 +6,7 @@
 #include "frontend/host_hardware.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
+#include "machine/main_loop.h"
 #include "machine/paging.h"
 #include "platform/host_clock.h"
 #include "sound/gs/gs_timebase.h"
@@ -302,6 +303,8 @@ void show_turbo_state() {
         keyboard_led_state &= 6;
     set_keyboard_leds(keyboard_led_state);
     build_gs_cost_table();
+    // The counter, the frame and the line events have moved.
+    recheck_at_next_boundary();
 }
 
 int32_t scale_time(int64_t t, uint32_t num, uint32_t den, uint32_t round_up) {

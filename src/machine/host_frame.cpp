@@ -112,7 +112,8 @@ void process_host_frame() {
 
     pump_events();
     serve_full_screen_key();
-    present_frame(screen_buffer);
+    RowRange rows = take_changed_rows();
+    present_changed_rows(screen_buffer, rows.first, rows.end);
 
     wait_for_sound_output();
     hand_over_audio_block(reinterpret_cast<const uint8_t*>(mix_output), block_length);

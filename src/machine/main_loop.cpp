@@ -5,6 +5,7 @@
 #include "machine/paging.h"
 
 uint32_t stop_at_frame;
+uint32_t run_ahead_limit;
 
 namespace {
 
@@ -19,9 +20,55 @@ void enter_nmi() {
     cpu.iff1 = 0;
 }
 
+uint32_t byte_at_pc() {
+    uint32_t pc = cpu.pc & 0xFFFF;
+    return memory[read_page_table[pc >> 11] + (pc & 0x7FF)];
+}
+
+// After a pass that ran the HALT at pc, and with nothing due before
+// run_ahead_limit: the HALTs the following passes would run up to it, at
+// once. Each would fetch the same byte (the hook, having run after this
+// HALT, leaves pc and the paging as they are) and add 4 T-states, one M1
+// cycle and their cost. A HALT that may boot a snapshot runs one by one; in
+// contended memory each fetch first waits its T-state's delay, as the
+// Sinclair loops' fetch does.
+template <LoopModel M>
+void skip_halts() {
+    uint32_t limit = run_ahead_limit;
+    if (uint32_t(cpu.tstates) >= limit || trdos_boot_pending || !perfect_video) return;
+    if (byte_at_pc() != 0x76 || opcode_table[0x76] != exec_halt) return;
+    uint32_t k;
+    if (is_sinclair_loop(M) && is_contended_block(read_page_table[(cpu.pc & 0xFFFF) >> 11])) {
+        for (k = 0; uint32_t(cpu.tstates) < limit; ++k) {
+            wait_for_contention();
+            cpu.tstates += 4;
+        }
+    } else {
+        k = (limit - uint32_t(cpu.tstates) + 3) / 4;
+        cpu.tstates += int32_t(4 * k);
+    }
+    m1_count += k;
+    charge_gs_budget(int32_t(4 * k * uint32_t(gs_units_per_tstate())));
+}
+
+// Full passes where the boundary has work, and between them the stretch of
+// instructions that reaches no event, each with just its hook: the same
+// sequence as a full pass at every boundary. The map may have changed
+// since the last run (tests, a monitor outside the loop).
 template <LoopModel M, bool WITH_GS>
 void run_loop() {
-    while (run_pass<M, WITH_GS, PassKind::RUN>()) {
+    check_breakpoints_armed();
+    for (;;) {
+        if (!run_boundary<M, WITH_GS, PassKind::RUN>()) return;
+        uint32_t pc = cpu.pc, op = byte_at_pc();
+        run_instruction<M, WITH_GS>();
+        if (nmi_request) take_nmi(M);
+        run_ahead_limit = quiet_until<M, WITH_GS>();
+        if (op == 0x76 && cpu.pc == pc) skip_halts<M>();
+        while (uint32_t(cpu.tstates) < run_ahead_limit) {
+            if constexpr (wraps_in_loop(M)) int_inhibit = 0;
+            run_instruction<M, WITH_GS, true>();
+        }
     }
 }
 

@@ -6,6 +6,16 @@
 
 enum class LoopModel : uint8_t { SINCLAIR, SINCLAIR_BETA, PENTAGON, SCORPION, KAY, PROFI };
 
+// The run loops execute instructions back to back, with none of the
+// boundary work, while the T-state counter is below this; it is set after
+// every boundary that did the work, to the earlier of the frame end and the
+// next line event, or 0 when every boundary needs the work (a breakpoint,
+// an NMI, a held reset, the interrupt window, the card's breakpoints). What
+// moves those times or the counter inside an instruction (turbo, the
+// Profi's frame switch, a snapshot loaded by HALT) sets it to 0.
+extern uint32_t run_ahead_limit;
+inline void recheck_at_next_boundary() { run_ahead_limit = 0; }
+
 // Test seam: when nonzero, a loop returns right after the frame end that
 // brings frame_counter to this value. Production never sets it.
 extern uint32_t stop_at_frame;

@@ -9,6 +9,7 @@
 #include "cpu/dispatch.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
+#include "machine/devices.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/main_loop.h"
@@ -26,10 +27,10 @@ inline bool frame_stop_due() {
 constexpr bool wraps_in_loop(LoopModel m) { return m != LoopModel::KAY && m != LoopModel::PROFI; }
 constexpr bool is_sinclair_loop(LoopModel m) { return m == LoopModel::SINCLAIR || m == LoopModel::SINCLAIR_BETA; }
 
-// One pass. Returns false when it ended at a frame end without executing an
-// instruction: always for a step, only through the stop seam for a run.
+// The boundary work of a pass, before its instruction. Returns false when
+// the pass ends there (a step at a frame end, a run at the stop seam).
 template <LoopModel M, bool WITH_GS, PassKind K>
-inline bool run_pass() {
+inline bool run_boundary() {
     if constexpr (WITH_GS) {
         // A run pass leaves the card to catch up later unless its breakpoints
         // need every instruction (gs_catch_up); a step always interleaves and
@@ -87,7 +88,21 @@ inline bool run_pass() {
         }
         if (uint32_t(cpu.tstates) >= next_line_event) handle_line_event();
     }
+    return true;
+}
 
+// Whether the TR-DOS switch can act at pc: leaving the TR-DOS ROM above
+// 0x3FFF, entering it at 0x3Dxx (a conservative test for every model's
+// rule; the hook decides).
+inline bool trdos_switch_may_act() {
+    return cpu.pc >= 0x4000 ? read_page_table[0] == PAGE_ROM_TRDOS * PAGE_SIZE : (cpu.pc >> 8) == 0x3D;
+}
+
+// The instruction at pc and the model's after-instruction hook. Inside a
+// run loop's stretch (no held reset) the hook is called only where it can
+// act.
+template <LoopModel M, bool WITH_GS, bool IN_STRETCH = false>
+inline void run_instruction() {
     uint32_t pc = cpu.pc & 0xFFFF;
     if constexpr (is_sinclair_loop(M)) {
         opcode_table[load_byte_contended(pc)]();  // the ULA holds the fetch off in contended RAM
@@ -95,12 +110,38 @@ inline bool run_pass() {
         opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
     }
 
-    if constexpr (M == LoopModel::SINCLAIR_BETA) switch_trdos_rom_sinclair();
-    else if constexpr (M == LoopModel::PENTAGON) switch_trdos_rom_pentagon();
-    else if constexpr (M == LoopModel::SCORPION) switch_rom_scorpion(WITH_GS);
-    else if constexpr (M == LoopModel::KAY) switch_trdos_rom_kay();
-    else if constexpr (M == LoopModel::PROFI) switch_trdos_rom_profi();
+    if constexpr (M == LoopModel::SINCLAIR_BETA) {
+        if (!IN_STRETCH || trdos_switch_may_act()) switch_trdos_rom_sinclair();
+    } else if constexpr (M == LoopModel::PENTAGON) {
+        if (!IN_STRETCH || trdos_switch_may_act() || cache_paged) switch_trdos_rom_pentagon();
+    } else if constexpr (M == LoopModel::SCORPION) {
+        // In RAM it also evens the counter out.
+        bool may_act = cpu.pc >= 0x4000 ? (cpu.tstates & 1) || trdos_active : (cpu.pc >> 8) == 0x3D;
+        if (!IN_STRETCH || may_act) switch_rom_scorpion(WITH_GS);
+    } else if constexpr (M == LoopModel::KAY) {
+        switch_trdos_rom_kay();
+    } else if constexpr (M == LoopModel::PROFI) {
+        if (!IN_STRETCH || trdos_switch_may_act()) switch_trdos_rom_profi();
+    }
+}
 
+// One pass. Returns false when it ended at a frame end without executing an
+// instruction: always for a step, only through the stop seam for a run.
+template <LoopModel M, bool WITH_GS, PassKind K>
+inline bool run_pass() {
+    if (!run_boundary<M, WITH_GS, K>()) return false;
+    run_instruction<M, WITH_GS>();
     if (nmi_request) take_nmi(M);
     return true;
+}
+
+// Where a run loop may go on without the boundary work (run_ahead_limit).
+template <LoopModel M, bool WITH_GS>
+inline uint32_t quiet_until() {
+    if (breakpoints_armed || nmi_request || reset_held) return 0;
+    if constexpr (WITH_GS) {
+        if (gs_exact_interleave) return 0;
+    }
+    if (cpu.tstates < (wraps_in_loop(M) ? INT_PULSE_TSTATES : 0)) return 0;
+    return frame_length < next_line_event ? frame_length : next_line_event;
 }

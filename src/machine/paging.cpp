@@ -8,6 +8,7 @@
 #include "machine/devices.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
+#include "machine/main_loop.h"
 #include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "machine/video.h"
@@ -234,6 +235,7 @@ void write_port_dffd(uint8_t value) {
             hires_frame_switched = 1;
             frame_length = FRAME_TSTATES_PROFI_HIRES * turbo_scale();
             shift_line_events(-int32_t(PROFI_HIRES_SHIFT));
+            recheck_at_next_boundary();
         }
     } else {
         end_profi_hires_frame();
@@ -260,6 +262,7 @@ void end_profi_hires_frame() {
     if (!hires_frame_switched) return;
     frame_length = FRAME_TSTATES_PENTAGON * turbo_scale();
     shift_line_events(int32_t(PROFI_HIRES_SHIFT));
+    recheck_at_next_boundary();
     hires_mode = 0;
     hires_frame_switched = 0;
 }

@@ -85,6 +85,14 @@ struct LineSource {
 LineSource drawn[SCREEN_HEIGHT];
 uint32_t table_generation = 1;  // moves on with every palette or table rebuild
 
+// Output rows drawn since the picture was last handed on.
+RowRange changed_rows = {0, SCREEN_HEIGHT};
+
+inline void note_rows_drawn(uint32_t first, uint32_t end) {
+    if (first < changed_rows.first) changed_rows.first = first;
+    if (end > changed_rows.end) changed_rows.end = end;
+}
+
 inline bool same_16_bytes(const uint8_t* a, const uint8_t* b) {
     uint64_t a0, a1, b0, b1;
     std::memcpy(&a0, a, 8);
@@ -229,8 +237,10 @@ void render_scan_line() {
     uint32_t colour = palette_rgb565[border_index];
     uint32_t border = colour | (colour << 16);
     if (line < 48 || line >= 432) {
-        if ((line & 1) && line_changed(line, nullptr, border_index, nullptr, nullptr))
+        if ((line & 1) && line_changed(line, nullptr, border_index, nullptr, nullptr)) {
             fill_rows(render_target + (line - 1) * SCREEN_WIDTH, SCREEN_WIDTH, border);
+            note_rows_drawn(line - 1, line + 1);
+        }
         return;
     }
     uint32_t y = (line - 48) >> 1;
@@ -251,10 +261,18 @@ void render_scan_line() {
         draw_half_line(memory + p + 16, memory + a + 16, table, row + 256);
         fill_rows(row + 512, 64, border);
     }
+    note_rows_drawn(48 + 2 * y, 50 + 2 * y);
 }
 
 void invalidate_rendered_lines() {
     for (LineSource& d : drawn) d.valid = 0;
+    changed_rows = {0, SCREEN_HEIGHT};
+}
+
+RowRange take_changed_rows() {
+    RowRange rows = changed_rows;
+    changed_rows = {SCREEN_HEIGHT, 0};
+    return rows;
 }
 
 void prepare_video_for_menu() {}

@@ -39,6 +39,13 @@ void render_scan_line();
 // The renderer leaves a line alone when what it would draw there is what it
 // drew last time; whoever writes into render_target directly calls this.
 void invalidate_rendered_lines();
+// Output rows first to end - 1; empty when first >= end.
+struct RowRange {
+    uint32_t first, end;
+};
+// The rows of render_target drawn since the last call (all of them before
+// the first), and forgets them.
+RowRange take_changed_rows();
 void prepare_video_for_menu();
 void prepare_video_for_panel();
 void init_palette_unit();

@@ -439,6 +439,7 @@ void run_monitor_on(const MonitorTarget& t) {
     if (!outer_active) monitor_request = 0;
     monitor_active = outer_active;
     restore_screen_after_menu();
+    check_breakpoints_armed();
 }
 
 }  // namespace

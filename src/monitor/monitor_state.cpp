@@ -7,6 +7,7 @@
 
 BreakpointMap breakpoint_map;
 BreakpointMap gs_breakpoint_map;
+uint8_t breakpoints_armed;
 uint8_t monitor_window, number_base, monitor_active;
 uint8_t monitor_request, gs_monitor_request;
 uint8_t step_over_planted, gs_step_over_planted;
@@ -24,6 +25,12 @@ void reset_monitor_state() {
     monitor_request = gs_monitor_request = 0;
     step_over_planted = gs_step_over_planted = 0;
     nmi_request = nmi_kind = nmi_request_age = 0;
+    breakpoints_armed = 0;
+}
+
+void check_breakpoints_armed() {
+    static const BreakpointMap cleared{};
+    breakpoints_armed = std::memcmp(breakpoint_map, cleared, sizeof cleared) != 0;
 }
 
 // LD A,C (0x79) is not call-like: running at full speed over it would let

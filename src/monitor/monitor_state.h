@@ -10,6 +10,11 @@
 using BreakpointMap = uint8_t[65536];
 extern BreakpointMap breakpoint_map;     // main CPU
 extern BreakpointMap gs_breakpoint_map;  // General Sound CPU
+// 1 while any entry of breakpoint_map is set: the run loops test the map at
+// every instruction only then. check_breakpoints_armed sets it from the map,
+// after anything that may have changed it (a monitor run, start-up).
+extern uint8_t breakpoints_armed;
+void check_breakpoints_armed();
 
 extern uint8_t monitor_window;  // 0 disassembly, 1 stack, 2 memory, 3 registers
 extern uint8_t number_base;     // 0 hexadecimal, 1 decimal

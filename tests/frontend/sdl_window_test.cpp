@@ -117,6 +117,25 @@ TEST_F(SdlWindow, PictureIsPixelExactAndKeypadStarTogglesFullScreen) {
     expect_on_screen(picture, same, "window again");
 }
 
+// A picture presented again with only some rows changed: those rows reach
+// the screen; after another picture was shown the whole picture comes back.
+TEST_F(SdlWindow, ChangedRowsReachTheScreen) {
+    start(16);
+    if (IsSkipped()) return;
+    auto picture = make_test_pattern();
+    present_changed_rows(picture.data(), 0, 0);  // never shown yet: all of it
+    expect_on_screen(picture, same, "first picture");
+    for (uint32_t y = 100; y < 140; ++y)
+        for (uint32_t x = 0; x < 640; ++x) picture[y * 640 + x] = uint16_t(~picture[y * 640 + x]);
+    present_changed_rows(picture.data(), 100, 140);
+    expect_on_screen(picture, same, "rows 100-139 changed");
+
+    std::vector<uint16_t> menu(picture.size(), 0x1234);
+    present_frame(menu.data());
+    present_changed_rows(picture.data(), 0, 0);
+    expect_on_screen(picture, same, "after another picture");
+}
+
 TEST_F(SdlWindow, LockKeysAndMouseThroughTheXServer) {
     start(16);
     if (IsSkipped()) return;
@@ -155,6 +174,9 @@ TEST_F(SdlWindow, FifteenBitDisplayGetsTheConvertedPicture) {
     auto picture = make_test_pattern();
     present_frame(picture.data());
     expect_on_screen(picture, rgb565_to_555, "15-bit window");
+    for (uint32_t x = 0; x < 640; ++x) picture[477 * 640 + x] = 0xFFFF;
+    present_changed_rows(picture.data(), 477, 478);
+    expect_on_screen(picture, rgb565_to_555, "15-bit window, one row changed");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -25,6 +26,7 @@
 #include "frontend/command_line.h"
 #include "frontend/config.h"
 #include "frontend/palette_file.h"
+#include "frontend/sdl_glue.h"
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/main_loop.h"
@@ -164,9 +166,15 @@ struct RunSummary {
     uint32_t frames_picture_moved = 0;   // pictures unlike the frame before
 };
 
+// Called after every frame with its number.
+using FrameHook = std::function<void(uint32_t frame)>;
+
 // The real program's start-up in `dir` without SDL (so no audio thread), then
-// `frames` frames of its main loop with a checkpoint every CHECKPOINT.
-RunSummary run_workload(const Workload& w, const std::string& dir, uint32_t frames) {
+// `frames` frames of its main loop with a checkpoint every CHECKPOINT. With
+// `with_window` the window is opened (SDL's dummy video) as the program
+// opens it, so that every frame presents its picture.
+RunSummary run_workload(const Workload& w, const std::string& dir, uint32_t frames, bool with_window = false,
+                        const FrameHook& after_frame = {}) {
     ScopedCwd cwd(dir);
     std::vector<std::string> args = workloads::prepare_workload_dir(w, dir, shared_dir() + "/roms",
                                                                     fixture_file("identity/ay_music.bin"));
@@ -184,6 +192,10 @@ RunSummary run_workload(const Workload& w, const std::string& dir, uint32_t fram
     sound_mode = SOUND_STEREO16;
     parse_command_line(int(argv.size()), argv.data());
     read_palette_cfg();
+    if (with_window) {
+        init_sdl_glue();
+        init_video();
+    }
     finish_start_up();
     prepare_main_loop();
 
@@ -207,7 +219,9 @@ RunSummary run_workload(const Workload& w, const std::string& dir, uint32_t fram
             ++run.frames_picture_moved;
             last_picture.assign(screen_buffer, screen_buffer + PICTURE_PIXELS);
         }
+        if (after_frame) after_frame(frame);
     }
+    if (with_window) close_video();
     reset_host_clock();
     return run;
 }
@@ -311,6 +325,45 @@ TEST_P(Identity, FrameHashesMatchTheGoldenChains) {
 
 INSTANTIATE_TEST_SUITE_P(Workloads, Identity, ::testing::ValuesIn(WORKLOADS),
                          [](const ::testing::TestParamInfo<Workload>& info) { return std::string(info.param.name); });
+
+// Rows of the window's surface that differ from the picture, counted.
+uint32_t rows_unlike_the_picture(const uint16_t* picture) {
+    SDL_Surface* s = sdl_video.video_surface;
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < 480; ++y)
+        if (std::memcmp(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch, picture + y * 640, 1280) != 0)
+            ++wrong;
+    return wrong;
+}
+
+// What the window shows is not in the chains: after every frame it must be
+// the frame's picture, also when a menu's picture was shown in between and
+// after frames that an inactive window did not show.
+TEST(IdentityWindow, ShowsEveryFramesPicture) {
+    if (!roms_present()) GTEST_SKIP() << "skipped: the Sinclair ROM images (48.rom, 128-0.rom, 128-1.rom) not found";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::vector<uint16_t> menu(PICTURE_PIXELS);
+    for (size_t k = 0; k < menu.size(); ++k) menu[k] = uint16_t(k * 0x9E37u >> 3);
+    for (const Workload* w : {&WORKLOADS[0], &WORKLOADS[3]}) {
+        TempDir dir;
+        uint32_t shown = 0, moved = 0;
+        std::vector<uint16_t> last;
+        run_workload(*w, dir.path(), 400, true, [&](uint32_t frame) {
+            if (!sdl_video.window_inactive) {
+                ++shown;
+                if (!std::equal(last.begin(), last.end(), screen_buffer)) ++moved;
+                last.assign(screen_buffer, screen_buffer + PICTURE_PIXELS);
+                ASSERT_EQ(rows_unlike_the_picture(screen_buffer), 0u) << w->name << ", frame " << frame;
+            }
+            // Before the next frame: a menu opens and closes, or the window
+            // goes inactive for two frames.
+            if (frame % 97 == 0) present_frame(menu.data());
+            sdl_video.window_inactive = frame % 61 == 0 || frame % 61 == 1;
+        });
+        EXPECT_GT(shown, 300u) << w->name;
+        EXPECT_GT(moved, 10u) << w->name << ": the picture should change now and then";
+    }
+}
 
 // One process runs every workload when the test program runs whole: a
 // workload must not inherit anything from the one before.

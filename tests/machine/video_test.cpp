@@ -98,6 +98,27 @@ TEST_F(Video, ChangedScreenBytesAreRedrawn) {
     EXPECT_EQ(first_difference(reference_picture(memory + 5 * PAGE_SIZE, 1, false)), -1);
 }
 
+// What the window needs to copy: exactly the rows drawn since it last looked.
+TEST_F(Video, ChangedRowsAreTheRowsRedrawn) {
+    set_border(1);
+    render_frame();
+    take_changed_rows();
+    render_frame();
+    RowRange none = take_changed_rows();
+    EXPECT_GE(none.first, none.end) << "an unchanged frame redraws nothing";
+    memory[5 * PAGE_SIZE + 0x0100] ^= 0x81;  // display line 1, left half
+    memory[5 * PAGE_SIZE + 0x1010] ^= 0x18;  // line 128, right half
+    render_frame();
+    RowRange rows = take_changed_rows();
+    EXPECT_EQ(rows.first, 48u + 2 * 1);
+    EXPECT_EQ(rows.end, 48u + 2 * 128 + 2);
+    set_border(2);
+    render_frame();
+    rows = take_changed_rows();
+    EXPECT_EQ(rows.first, 0u);
+    EXPECT_EQ(rows.end, 480u);
+}
+
 TEST_F(Video, GigascreenPaletteDrawsTheSamePicture) {
     use_mmx = 1;
     set_up_video();

@@ -1,0 +1,322 @@
+// The run loops against the plain pass at every boundary: the loops skip
+// the boundary work between events and add HALTs in bulk, which must give
+// the state the passes give, at every line event and every frame end.
+#include <array>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "cpu/contention.h"
+#include "cpu/dispatch.h"
+#include "cpu/exact.h"
+#include "cpu/memory.h"
+#include "cpu/registers.h"
+#include "frontend/settings.h"
+#include "frontend/tui.h"
+#include "machine/devices.h"
+#include "machine/frame.h"
+#include "machine/machine_state.h"
+#include "machine/main_loop.h"
+#include "machine/main_loop_body.h"
+#include "machine/paging.h"
+#include "machine/startup.h"
+#include "machine_fixture.h"
+#include "monitor/monitor_state.h"
+#include "platform/host_keyboard.h"
+#include "sound/gs/gs.h"
+
+namespace {
+
+constexpr uint32_t at(uint32_t page) { return page * PAGE_SIZE; }
+constexpr uint32_t FRAMES = 3;
+
+// What the program and the card can tell apart, taken at a line event or
+// (with the RAM) at a frame end.
+using Point = std::vector<uint64_t>;
+
+Point take_point(bool with_ram) {
+    Point p = {cpu.bc, cpu.de, cpu.hl, cpu.af, cpu.sp, cpu.ix, cpu.iy, cpu.pc, cpu.i, cpu.r,
+               uint32_t(cpu.tstates), cpu.iff1, cpu.iff2, cpu.im, m1_count, memptr, int_inhibit,
+               uint32_t(gs_budget), gs_cpu.pc, uint32_t(gs_cpu.tstates), gs_int_count, frame_counter,
+               trdos_active, nmi_request, line_index, ui_key_script_left()};
+    p.insert(p.end(), read_page_table, read_page_table + 32);
+    if (!with_ram) return p;
+    uint64_t h = 1469598103934665603ull;  // FNV-1a over RAM pages 0-7
+    for (uint32_t k = 0; k < 8 * PAGE_SIZE; ++k) h = (h ^ memory[k]) * 1099511628211ull;
+    p.push_back(h);
+    return p;
+}
+
+std::vector<Point> trace;
+void record_line() { trace.push_back(take_point(false)); }
+
+template <LoopModel M, bool WITH_GS>
+void pass_by_pass() {
+    while (run_pass<M, WITH_GS, PassKind::RUN>()) {
+    }
+}
+
+struct Case {
+    const char* name;
+    uint8_t model, submodel, beta, gs;
+    void (*loop)();       // the loop the configuration selects
+    void (*reference)();  // the same loop, one full pass per boundary
+    uint32_t origin;      // where the program goes
+    std::vector<uint8_t> program;
+    uint32_t pc;
+    int32_t start;
+    std::function<void()> extra = {};
+};
+
+// ISR at 0x0038 of the ROM page at 0x0000: count frames at 0x9000, EI, RET.
+// NMI at 0x0066: RETN.
+void write_handlers() {
+    static const uint8_t isr[] = {0xF5, 0x3A, 0x00, 0x90, 0x3C, 0x32, 0x00, 0x90, 0xF1, 0xFB, 0xC9};
+    uint32_t rom = read_page_table[0];
+    std::memcpy(memory + rom + 0x38, isr, sizeof isr);
+    memory[rom + 0x66] = 0xED;
+    memory[rom + 0x67] = 0x45;
+}
+
+void start(const Case& c) {
+    set_start_up_defaults();
+    no_sound = 1;
+    machine_model = c.model;
+    machine_submodel = c.submodel;
+    beta128_enabled = c.beta;
+    gs_enabled = c.gs;
+    gs_hle = 0;
+    finish_start_up();
+    prepare_main_loop();
+    if (c.gs) reset_gs();
+    std::memset(memory, 0, MEMORY_PAGES * PAGE_SIZE);
+    write_handlers();
+    for (size_t k = 0; k < c.program.size(); ++k) write_byte(uint32_t(c.origin + k), c.program[k]);
+    cpu.pc = c.pc;
+    cpu.sp = 0xBF00;
+    cpu.im = 1;
+    cpu.iff1 = cpu.iff2 = 0;
+    cpu.tstates = c.start;
+    m1_count = 0;
+    gs_budget = 0;
+    frame_counter = 0;
+    if (c.extra) c.extra();
+    // The line events the frame has passed already are done.
+    uint32_t scale = turbo_active ? turbo_factor : 1;
+    while (line_index < OUTPUT_LINES_FULL && line_event_times[line_index] * scale <= uint32_t(cpu.tstates)) ++line_index;
+    next_line_event = (line_index < OUTPUT_LINES_FULL ? line_event_times[line_index] : LINE_EVENT_NONE) * scale;
+    line_renderer = record_line;
+}
+
+// One frame through the loop, or through the pass at every boundary.
+void run_one_frame(const Case& c, bool by_pass) {
+    if (!by_pass) return run_frames(1);
+    stop_at_frame = frame_counter + 1;
+    c.reference();
+    stop_at_frame = 0;
+}
+
+std::vector<Point> run_case(const Case& c, bool by_pass) {
+    start(c);
+    EXPECT_EQ(select_main_loop(), c.loop);
+    trace.clear();
+    for (uint32_t f = 0; f < FRAMES; ++f) {
+        run_one_frame(c, by_pass);
+        trace.push_back(take_point(true));
+    }
+    return trace;
+}
+
+// A delay pattern for the contended pages, put back to zeros afterwards.
+struct ContentionPattern {
+    ContentionPattern() {
+        for (uint32_t t = 0; t < CONTENTION_TABLE_SIZE; ++t) contention_delay[t] = uint8_t(t % 8 < 6 ? 6 - t % 8 : 0);
+    }
+    ~ContentionPattern() { init_contention_table(); }
+};
+
+class RunAhead : public MachineTest {
+protected:
+    void SetUp() override {
+        build_dispatch_tables();
+        if (!opcode_table[0]) GTEST_SKIP() << "skipped: instruction set not built yet";
+    }
+    ~RunAhead() override { std::memset(breakpoint_map, 0, sizeof breakpoint_map); }
+
+    static void expect_same(const Case& c) {
+        SCOPED_TRACE(c.name);
+        std::vector<Point> fast = run_case(c, false);
+        std::vector<Point> reference = run_case(c, true);
+        ASSERT_EQ(fast.size(), reference.size());
+        for (size_t k = 0; k < fast.size(); ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_EQ(fast[k], reference[k]);
+        }
+    }
+};
+
+#define LOOP(M, GS) pass_by_pass<LoopModel::M, GS>
+
+const std::vector<uint8_t> EI_HALT_LOOP = {0xFB, 0x76, 0x18, 0xFD};  // EI; HALT; JR to the HALT
+const std::vector<uint8_t> DI_HALT = {0xF3, 0x76};
+
+TEST_F(RunAhead, HaltLoopsMatchThePassAtEveryBoundary) {
+    ContentionPattern contention;  // the Sinclair fetch from banks 4-7 waits
+    const Case cases[] = {
+        {"48K, RAM", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x8000,
+         EI_HALT_LOOP, 0x8000, 100},
+        {"48K, contended RAM", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x6000,
+         EI_HALT_LOOP, 0x6000, 101},
+        {"48K with the card, whose CPU catches up at its ports", MODEL_SINCLAIR, SUBMODEL_48K, 0, 1,
+         run_loop_sinclair, LOOP(SINCLAIR, false), 0x8000, EI_HALT_LOOP, 0x8000, 100},
+        {"48K, DI; HALT across frame ends", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair,
+         LOOP(SINCLAIR, false), 0x6000, DI_HALT, 0x6000, 5},
+        {"128K with Beta 128", MODEL_SINCLAIR, SUBMODEL_128K, 1, 0, run_loop_sinclair_beta,
+         LOOP(SINCLAIR_BETA, false), 0x8000, EI_HALT_LOOP, 0x8000, 0},
+        {"Pentagon", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000, EI_HALT_LOOP, 0x8000,
+         40},
+        {"Pentagon, DI; HALT", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000, DI_HALT,
+         0x8000, 71000},
+        {"Pentagon with the card's CPU", MODEL_PENTAGON, 0, 0, 1, run_loop_pentagon_gs, LOOP(PENTAGON, true), 0x8000,
+         EI_HALT_LOOP, 0x8000, 40},
+        {"Pentagon in turbo x2", MODEL_PENTAGON, 0, 0, 1, run_loop_pentagon_gs, LOOP(PENTAGON, true), 0x8000,
+         EI_HALT_LOOP, 0x8000, 40, [] { switch_turbo(2); }},
+        {"Scorpion, odd T-state", MODEL_SCORPION, 0, 0, 0, run_loop_scorpion, LOOP(SCORPION, false), 0x8000,
+         EI_HALT_LOOP, 0x8000, 41},
+        {"Scorpion with the card's CPU", MODEL_SCORPION, 0, 0, 1, run_loop_scorpion_gs, LOOP(SCORPION, true), 0x8000,
+         EI_HALT_LOOP, 0x8000, 41},
+        {"48K, EI in a loop without HALT", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair,
+         LOOP(SINCLAIR, false), 0x8000, {0xFB, 0x3E, 0x00, 0x18, 0xFB}, 0x8000, 100},
+        {"Pentagon, EI in a loop without HALT", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false),
+         0x8000, {0xFB, 0x3E, 0x00, 0x18, 0xFB}, 0x8000, 100},
+        {"Scorpion, EI in a loop in RAM", MODEL_SCORPION, 0, 0, 0, run_loop_scorpion, LOOP(SCORPION, false), 0x8000,
+         {0xFB, 0x3E, 0x00, 0x18, 0xFB}, 0x8000, 100},
+        {"KAY-1024", MODEL_KAY, 0, 0, 0, run_loop_kay, LOOP(KAY, false), 0x8000, EI_HALT_LOOP, 0x8000, 40},
+        {"Profi with the card's CPU", MODEL_PROFI, 0, 0, 1, run_loop_profi_gs, LOOP(PROFI, true), 0x8000,
+         EI_HALT_LOOP, 0x8000, 40},
+    };
+    for (const Case& c : cases) expect_same(c);
+}
+
+// What has to go one boundary at a time: pending NMIs, a held reset, a
+// breakpoint set, a TR-DOS boot waiting, a HALT whose hook pages another ROM
+// in, the counter moved back by turbo inside an instruction.
+TEST_F(RunAhead, BoundaryWorkThatCannotBeSkipped) {
+    const Case cases[] = {
+        {"simple NMI during HALT", MODEL_SINCLAIR, SUBMODEL_128K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false),
+         0x8000, EI_HALT_LOOP, 0x8001, 5000,
+         [] {
+             nmi_request = 1;
+             nmi_kind = NMI_SIMPLE;
+         }},
+        {"Magic NMI the plain 48K never takes", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair,
+         LOOP(SINCLAIR, false), 0x8000, EI_HALT_LOOP, 0x8001, 5000,
+         [] {
+             nmi_request = 1;
+             nmi_kind = NMI_MAGIC;
+         }},
+        {"Magic NMI on the Pentagon", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000,
+         EI_HALT_LOOP, 0x8001, 5000, [] { nmi_request = 1; }},
+        {"Scorpion NMI waiting for the program to leave the ROM", MODEL_SCORPION, 0, 0, 0, run_loop_scorpion,
+         LOOP(SCORPION, false), 0x8000, EI_HALT_LOOP, 0x0100, 5000,
+         [] {
+             uint32_t rom = read_page_table[0];
+             static const uint8_t jump[] = {0x00, 0x00, 0xC3, 0x00, 0x80};  // NOP; NOP; JP #8000
+             std::memcpy(memory + rom + 0x100, jump, sizeof jump);
+             nmi_request = 1;
+         }},
+        {"held reset, 48K", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x8000,
+         EI_HALT_LOOP, 0x8000, 40, [] { reset_held = 1; }},
+        {"held reset, Pentagon", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000,
+         EI_HALT_LOOP, 0x8000, 40, [] { reset_held = 1; }},
+        {"breakpoint elsewhere", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000,
+         EI_HALT_LOOP, 0x8000, 40, [] { breakpoint_map[0x1234] = 1; }},
+        {"TR-DOS boot that cannot be served", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false),
+         0x8000, EI_HALT_LOOP, 0x8000, 40, [] { trdos_boot_pending = 1; }},
+        {"HALT at 0x3D2F of the 48K ROM", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000,
+         {}, 0x3D2F, 5000,
+         [] {
+             map_read_bank0(at(PAGE_ROM_48));
+             memory[at(PAGE_ROM_48) + 0x3D2F] = 0x76;
+             memory[at(PAGE_ROM_TRDOS) + 0x3D30] = 0x76;  // TR-DOS runs a NOP, then halts
+         }},
+        {"HALT in RAM with TR-DOS paged", MODEL_SINCLAIR, SUBMODEL_48K, 1, 0, run_loop_sinclair_beta,
+         LOOP(SINCLAIR_BETA, false), 0x8000, EI_HALT_LOOP, 0x8001, 5000,
+         [] {
+             map_read_bank0(at(PAGE_ROM_TRDOS));
+             trdos_active = 1;
+         }},
+        {"turbo off moves the counter back into the window", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon,
+         LOOP(PENTAGON, false), 0x8000,
+         {0xFB, 0x01, 0xFD, 0x1F, 0xED, 0x78, 0x76, 0x18, 0xFD},  // EI; LD BC,#1FFD; IN A,(C); HALT
+         0x8000, 20,
+         [] {
+             turbo_port_switch = 1;
+             switch_turbo(2);
+             cpu.tstates = 20;  // IN starts at 34, outside the window, and ends at 17 + 12
+         }},
+    };
+    for (const Case& c : cases) expect_same(c);
+}
+
+// A program in RAM that calls into 0x3D00 of the 48K ROM and returns: the
+// hook pages TR-DOS in and out inside the stretches between events.
+TEST_F(RunAhead, TrdosRomCallsInsideAStretch) {
+    auto basic_rom = [] {
+        map_read_bank0(at(PAGE_ROM_48));
+        write_handlers();
+        memory[at(PAGE_ROM_TRDOS) + 0x3D00] = 0xC9;  // RET
+    };
+    const std::vector<uint8_t> calls = {0xFB, 0xCD, 0x00, 0x3D, 0x18, 0xFB};  // EI; CALL #3D00; JR
+    const Case cases[] = {
+        {"48K with Beta 128", MODEL_SINCLAIR, SUBMODEL_48K, 1, 0, run_loop_sinclair_beta, LOOP(SINCLAIR_BETA, false),
+         0x8000, calls, 0x8000, 100, basic_rom},
+        {"Pentagon", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000, calls, 0x8000, 100,
+         basic_rom},
+        {"Profi", MODEL_PROFI, 0, 0, 0, run_loop_profi, LOOP(PROFI, false), 0x8000, calls, 0x8000, 100, basic_rom},
+        {"Scorpion", MODEL_SCORPION, 0, 0, 0, run_loop_scorpion, LOOP(SCORPION, false), 0x8000, calls, 0x8000, 100,
+         [basic_rom] {
+             basic_rom();
+             scorpion_rom_bit = 1;
+         }},
+    };
+    for (const Case& c : cases) expect_same(c);
+}
+
+// A breakpoint on a HALT opens the monitor at every execution of it, and
+// one reached from a stretch of plain instructions opens it too: the same
+// keys are used on both ways.
+TEST_F(RunAhead, BreakpointsStopWhereThePassStops) {
+    const std::vector<uint8_t> nops_halt = {0x00, 0x00, 0x00, 0x00, 0x76};
+    for (uint32_t breakpoint : {0x8004u, 0x8002u}) {
+        SCOPED_TRACE(breakpoint);
+        Case c = {"breakpoint", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000, nops_halt,
+                  0x8000, int32_t(FRAME_TSTATES_PENTAGON) - 200,
+                  [breakpoint] { breakpoint_map[breakpoint] = 1; }};
+        size_t left[2];
+        for (int by_pass = 0; by_pass < 2; ++by_pass) {
+            start(c);
+            set_ui_key_script(std::vector<KeyChord>(60, KeyChord{VK_ESCAPE}));
+            run_one_frame(c, by_pass != 0);
+            left[by_pass] = ui_key_script_left();
+            clear_ui_key_script();
+        }
+        EXPECT_EQ(left[0], left[1]);
+        EXPECT_LT(left[0], 60u);
+    }
+}
+
+// The monitor's single step runs one HALT: 4 T-states and one M1 cycle.
+TEST_F(RunAhead, SingleStepRunsOneHalt) {
+    Case c = {"step", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000, DI_HALT, 0x8001,
+              5000};
+    start(c);
+    for (int k = 1; k <= 3; ++k) {
+        EXPECT_TRUE((run_pass<LoopModel::PENTAGON, false, PassKind::STEP>()));
+        EXPECT_EQ(cpu.tstates, 5000 + 4 * k);
+        EXPECT_EQ(m1_count, uint32_t(k));
+        EXPECT_EQ(cpu.pc, 0x8001u);
+    }
+}
+
+}  // namespace
