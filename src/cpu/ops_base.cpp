@@ -562,10 +562,27 @@ inline void run_slot(RunCounters& k) {
 
 using namespace z80;
 
-#define FG_RUN_SLOT(op) \
-    case op: run_slot<op>(k); break;
-#define FG_RUN_SLOTS4(op) FG_RUN_SLOT(op) FG_RUN_SLOT(op + 1) FG_RUN_SLOT(op + 2) FG_RUN_SLOT(op + 3)
-#define FG_RUN_SLOTS16(op) FG_RUN_SLOTS4(op) FG_RUN_SLOTS4(op + 4) FG_RUN_SLOTS4(op + 8) FG_RUN_SLOTS4(op + 12)
+// The slots as labels, one per opcode: each body ends with a dispatch of its
+// own (threaded code), so that the host predicts each jump from the
+// instruction before it. FG_RUN_EACH(X) is X(0x00) to X(0xFF).
+#define FG_RUN_ROW(X, h)                                                                            \
+    X(0x##h##0) X(0x##h##1) X(0x##h##2) X(0x##h##3) X(0x##h##4) X(0x##h##5) X(0x##h##6) X(0x##h##7) \
+    X(0x##h##8) X(0x##h##9) X(0x##h##A) X(0x##h##B) X(0x##h##C) X(0x##h##D) X(0x##h##E) X(0x##h##F)
+#define FG_RUN_EACH(X)                                                                                    \
+    FG_RUN_ROW(X, 0) FG_RUN_ROW(X, 1) FG_RUN_ROW(X, 2) FG_RUN_ROW(X, 3) FG_RUN_ROW(X, 4) FG_RUN_ROW(X, 5) \
+    FG_RUN_ROW(X, 6) FG_RUN_ROW(X, 7) FG_RUN_ROW(X, 8) FG_RUN_ROW(X, 9) FG_RUN_ROW(X, A) FG_RUN_ROW(X, B) \
+    FG_RUN_ROW(X, C) FG_RUN_ROW(X, D) FG_RUN_ROW(X, E) FG_RUN_ROW(X, F)
+#define FG_RUN_LABEL(op) &&slot_##op,
+#define FG_RUN_NEXT()                                                      \
+    do {                                                                   \
+        if (k.t >= limit) goto done;                                       \
+        uint32_t pc = k.pc;                                                \
+        goto* slots[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]];     \
+    } while (0)
+#define FG_RUN_SLOT(op)    \
+    slot_##op:             \
+    run_slot<op>(k);       \
+    FG_RUN_NEXT();
 
 // Everything the bodies call that is visible here is inlined, so that the
 // counters never leave host registers between two instructions.
@@ -574,21 +591,18 @@ using namespace z80;
         while (cpu.tstates < limit) execute_instruction();
         return;
     }
+    static const void* const slots[256] = {FG_RUN_EACH(FG_RUN_LABEL)};
     RunCounters k;
-    while (k.t < limit) {
-        uint32_t pc = k.pc;
-        switch (memory[read_page_table[pc >> 11] + (pc & 0x7FF)]) {
-            FG_RUN_SLOTS16(0x00) FG_RUN_SLOTS16(0x10) FG_RUN_SLOTS16(0x20) FG_RUN_SLOTS16(0x30)
-            FG_RUN_SLOTS16(0x40) FG_RUN_SLOTS16(0x50) FG_RUN_SLOTS16(0x60) FG_RUN_SLOTS16(0x70)
-            FG_RUN_SLOTS16(0x80) FG_RUN_SLOTS16(0x90) FG_RUN_SLOTS16(0xA0) FG_RUN_SLOTS16(0xB0)
-            FG_RUN_SLOTS16(0xC0) FG_RUN_SLOTS16(0xD0) FG_RUN_SLOTS16(0xE0) FG_RUN_SLOTS16(0xF0)
-        }
-    }
+    FG_RUN_NEXT();
+    FG_RUN_EACH(FG_RUN_SLOT)
+done:
     k.sync();
 }
+#undef FG_RUN_ROW
+#undef FG_RUN_EACH
+#undef FG_RUN_LABEL
+#undef FG_RUN_NEXT
 #undef FG_RUN_SLOT
-#undef FG_RUN_SLOTS4
-#undef FG_RUN_SLOTS16
 
 const std::array<OpcodeHandler, 256> base_exact_handlers =
     make_base_table<ExactTiming>(std::make_index_sequence<256>());
