@@ -428,6 +428,9 @@ template <class Counters>
 struct BaseSlot {
     void (*body)(Counters&) = nullptr;
     OpcodeHandler routine = nullptr;
+    // Not `routine != nullptr`: the sanitizers' builds cannot compare a
+    // function's address in a constant expression.
+    bool own_routine = false;
 };
 
 // The opcode as x (bits 7-6), y (5-3), z (2-0), p = y / 2, q = y AND 1.
@@ -438,7 +441,7 @@ constexpr BaseSlot<Counters> base_slot() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7, p = y >> 1, q = y & 1;
     if constexpr (x == 1) {
         // 0x40-0x7F LD r,r' / LD r,(HL) / LD (HL),r / HALT
-        if constexpr (OP == 0x76) return Slot{nullptr, ::exec_halt};                  // 76 HALT
+        if constexpr (OP == 0x76) return Slot{nullptr, ::exec_halt, true};  // 76 HALT
         else if constexpr (y == z) return Slot{exec_nop};                    // 40 49 52 5B 64 6D 7F LD r,r
         else if constexpr (z == 6) return Slot{exec_ld_r_hl<y, A>};          // 46 4E .. 7E LD r,(HL)
         else if constexpr (y == 6) return Slot{exec_ld_hl_r<z, A>};          // 70-77 LD (HL),r
@@ -495,26 +498,26 @@ constexpr BaseSlot<Counters> base_slot() {
         } else if constexpr (z == 2) return Slot{exec_jp_cc<y, A>};          // C2 CA .. FA JP cc,nn
         else if constexpr (z == 3) {
             if constexpr (y == 0) return Slot{exec_jp<A>};                   // C3 JP nn
-            else if constexpr (y == 1) return Slot{nullptr, exec_cb_prefix}; // CB prefix
+            else if constexpr (y == 1) return Slot{nullptr, exec_cb_prefix, true};  // CB prefix
             else if constexpr (y == 2) {                                     // D3 OUT (n),A
-                if constexpr (A::exact) return Slot{nullptr, ::exec_out_n_a_exact};
+                if constexpr (A::exact) return Slot{nullptr, ::exec_out_n_a_exact, true};
                 else return Slot{do_out_n_a<A>};
             } else if constexpr (y == 3) {                                   // DB IN A,(n)
-                if constexpr (A::exact) return Slot{nullptr, ::exec_in_a_n_exact};
+                if constexpr (A::exact) return Slot{nullptr, ::exec_in_a_n_exact, true};
                 else return Slot{do_in_a_n<A>};
             } else if constexpr (y == 4) return Slot{exec_ex_sp_hl<A>};      // E3 EX (SP),HL
             else if constexpr (y == 5) return Slot{exec_ex_de_hl};           // EB EX DE,HL
             else if constexpr (y == 6) return Slot{exec_di};                 // F3 DI
-            else return Slot{nullptr, ::exec_ei};                            // FB EI
+            else return Slot{nullptr, ::exec_ei, true};                      // FB EI
         } else if constexpr (z == 4) return Slot{exec_call_cc<y, A>};        // C4 CC .. FC CALL cc,nn
         else if constexpr (z == 5) {
             if constexpr (q == 0) return Slot{exec_push<p == 3 ? PAF : p, A>};  // C5 D5 E5 F5 PUSH rr
             else if constexpr (p == 0) {                                     // CD CALL nn (the tape trap)
-                if constexpr (A::exact) return Slot{nullptr, ::exec_call_exact};
+                if constexpr (A::exact) return Slot{nullptr, ::exec_call_exact, true};
                 else return Slot{do_call_or_trap<A>};
-            } else if constexpr (p == 1) return Slot{nullptr, exec_dd_prefix};          // DD prefix
-            else if constexpr (p == 2) return Slot{nullptr, exec_ed_prefix};          // ED prefix
-            else return Slot{nullptr, exec_fd_prefix};                                // FD prefix
+            } else if constexpr (p == 1) return Slot{nullptr, exec_dd_prefix, true};  // DD prefix
+            else if constexpr (p == 2) return Slot{nullptr, exec_ed_prefix, true};    // ED prefix
+            else return Slot{nullptr, exec_fd_prefix, true};                          // FD prefix
         } else if constexpr (z == 6) return Slot{exec_alu_n<y, A>};          // C6 CE .. FE op n
         else return Slot{exec_rst<OP & 0x38, A>};                            // C7 CF .. FF RST p
     }
@@ -530,7 +533,7 @@ void table_entry() {
 template <uint32_t OP, class A>
 constexpr OpcodeHandler base_handler() {
     constexpr auto slot = base_slot<OP, A, TableCounters>();
-    if constexpr (slot.routine != nullptr) return slot.routine;
+    if constexpr (slot.own_routine) return slot.routine;
     else return table_entry<OP, A>;
 }
 
@@ -549,7 +552,7 @@ void fill_base_table() {
 template <uint32_t OP>
 inline void run_slot(RunCounters& k) {
     constexpr auto slot = base_slot<OP, PlainTiming, RunCounters>();
-    if constexpr (slot.routine != nullptr) {
+    if constexpr (slot.own_routine) {
         k.sync();
         slot.routine();
         k.reload();
