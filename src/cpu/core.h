@@ -65,20 +65,76 @@ inline void set_af_word(uint32_t word) {
     slot_bytes(cpu.af)[1] = uint8_t(word >> 8);
 }
 
+// Where a handler finds pc, the T-state counter and the M1 count. The
+// table entries, one instruction per call, work on the registers themselves.
+// run_instructions keeps copies in host registers across a stretch of
+// instructions: sync() writes them back before anything outside the handler
+// bodies can look (a port, a trap, a prefixed table, the caller), reload()
+// takes them up again afterwards.
+struct TableCounters {
+    static constexpr bool local = false;
+    uint32_t& pc = cpu.pc;
+    int32_t& t = cpu.tstates;
+    uint32_t& m1 = m1_count;
+    void sync() {}
+    void reload() {}
+};
+struct RunCounters {
+    static constexpr bool local = true;
+    uint32_t pc, m1;
+    int32_t t;
+    int32_t charged_to;  // the count up to which the card has been charged
+    RunCounters() { reload(); }
+    // A plain handler charges the card the same units for each T-state it
+    // adds (the cost table is linear), so a stretch is charged in one sum,
+    // equal modulo 2^32 to the charges one by one.
+    void sync() {
+        cpu.pc = pc;
+        cpu.tstates = t;
+        m1_count = m1;
+        charge_gs_budget(int32_t(uint32_t(gs_units_per_tstate()) * (uint32_t(t) - uint32_t(charged_to))));
+        charged_to = t;
+    }
+    void reload() {
+        pc = cpu.pc;
+        t = cpu.tstates;
+        m1 = m1_count;
+        charged_to = t;
+    }
+};
+
+template <uint32_t T, class Counters>
+inline void add_time(Counters& k) {
+    static_assert(T < 256);
+    k.t += int32_t(T);
+    if constexpr (!Counters::local) charge_gs_budget(gs_cost_table[T]);
+}
 template <uint32_t T>
 inline void add_time() {
-    static_assert(T < 256);
-    cpu.tstates += int32_t(T);
-    charge_gs_budget(gs_cost_table[T]);
+    TableCounters k;
+    add_time<T>(k);
 }
 // The bookkeeping every handler does: M1 cycles, pc step, T-states, cost.
+template <uint32_t T, uint32_t Length, uint32_t M1, class Counters>
+inline void finish(Counters& k) {
+    k.m1 += M1;
+    k.pc = (k.pc + Length) & 0xFFFF;
+    add_time<T>(k);
+}
 template <uint32_t T, uint32_t Length, uint32_t M1>
 inline void finish() {
-    m1_count += M1;
-    cpu.pc = (cpu.pc + Length) & 0xFFFF;
-    add_time<T>();
+    TableCounters k;
+    finish<T, Length, M1>(k);
 }
 
+template <class Counters>
+inline uint32_t operand_byte(Counters& k, uint32_t offset) {
+    return load_byte(k.pc + offset);
+}
+template <class Counters>
+inline uint32_t operand_word(Counters& k, uint32_t offset) {
+    return load_word(k.pc + offset);
+}
 inline uint32_t operand_byte(uint32_t offset) { return load_byte(cpu.pc + offset); }
 inline uint32_t operand_word(uint32_t offset) { return load_word(cpu.pc + offset); }
 inline uint32_t displaced(uint32_t base, uint32_t d) { return (base + uint32_t(int32_t(int8_t(d)))) & 0xFFFF; }
@@ -99,6 +155,7 @@ inline uint8_t& write_side_byte(uint32_t address) {
 // exact form has already added by the time it finishes.
 struct PlainTiming {
     static constexpr bool exact = false;
+    template <uint32_t N, class Counters> static void wait(Counters&) {}
     template <uint32_t N> static void wait() {}
     static uint32_t load(uint32_t a) { return load_byte(a); }
     static void store(uint32_t a, uint32_t v) { store_byte(a, v); }
@@ -115,16 +172,32 @@ struct PlainTiming {
         uint8_t& b = write_side_byte(a);
         b = uint8_t(f(b));
     }
+    template <uint32_t N, class Counters> static void out(Counters& k, uint32_t port, uint32_t v) {
+        k.sync();
+        write_port(uint16_t(port), uint8_t(v));
+        k.reload();
+    }
     template <uint32_t N> static void out(uint32_t port, uint32_t v) { write_port(uint16_t(port), uint8_t(v)); }
     template <uint32_t T, uint32_t Spent> static void add_rest() { cpu.tstates += int32_t(T); }
+    template <uint32_t T, uint32_t Spent, class Counters> static void done(Counters& k) { add_time<T>(k); }
     template <uint32_t T, uint32_t Spent> static void done() { add_time<T>(); }
+    template <uint32_t T, uint32_t Length, uint32_t M1, uint32_t Spent, class Counters>
+    static void finish(Counters& k) {
+        ::z80::finish<T, Length, M1>(k);
+    }
     template <uint32_t T, uint32_t Length, uint32_t M1, uint32_t Spent> static void finish() {
         ::z80::finish<T, Length, M1>();
     }
 };
+// The twins run from the tables only: the contended accessors read the
+// T-state counter itself.
 struct ExactTiming {
     static constexpr bool exact = true;
     template <uint32_t N> static void wait() { cpu.tstates += int32_t(N); }
+    template <uint32_t N, class Counters> static void wait(Counters&) {
+        static_assert(!Counters::local);
+        wait<N>();
+    }
     static uint32_t load(uint32_t a) { return load_byte_contended(a); }
     static void store(uint32_t a, uint32_t v) { store_byte_contended(a, v); }
     template <uint32_t N> static uint32_t read(uint32_t a) {
@@ -152,6 +225,10 @@ struct ExactTiming {
         wait<N>();
         write_port_exact(uint16_t(port), uint8_t(v));
     }
+    template <uint32_t N, class Counters> static void out(Counters&, uint32_t port, uint32_t v) {
+        static_assert(!Counters::local);
+        out<N>(port, v);
+    }
     template <uint32_t T, uint32_t Spent> static void add_rest() {
         static_assert(Spent <= T);
         cpu.tstates += int32_t(T - Spent);
@@ -160,10 +237,19 @@ struct ExactTiming {
         add_rest<T, Spent>();
         charge_gs_budget(gs_cost_table[T]);
     }
+    template <uint32_t T, uint32_t Spent, class Counters> static void done(Counters&) {
+        static_assert(!Counters::local);
+        done<T, Spent>();
+    }
     template <uint32_t T, uint32_t Length, uint32_t M1, uint32_t Spent> static void finish() {
         m1_count += M1;
         cpu.pc = (cpu.pc + Length) & 0xFFFF;
         done<T, Spent>();
+    }
+    template <uint32_t T, uint32_t Length, uint32_t M1, uint32_t Spent, class Counters>
+    static void finish(Counters&) {
+        static_assert(!Counters::local);
+        finish<T, Length, M1, Spent>();
     }
 };
 

@@ -27,6 +27,13 @@ inline void execute_instruction() {
     opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
 }
 
+// Instructions one after another while cpu.tstates < limit, with the same
+// results as execute_instruction in a loop; pc and the counters stay in host
+// registers in between. The unprefixed handlers of the plain table run in
+// place (the tables change only at start-up, which this looks at first); a
+// patched table is run through, one call per instruction.
+void run_instructions(int32_t limit);
+
 // Handlers that start-up writes into the tables by model and setting. The
 // two "_alt" ones run exactly as the handlers they replace; they only mark
 // the slot as the one a model (LD A,I outside the Sinclair family) or a

@@ -26,9 +26,9 @@ inline void map_flat_ram(uint8_t first_page = 0) {
 }
 
 // The machine is wired through two host traps in undefined ED codes, so
-// the run loop tests nothing but the T-state counter, like the machine's
-// own loops: 0x0005 jumps to ED 00 at the top of the program area (BDOS,
-// then RET) and 0x0000 holds ED 01 (end of the run).
+// the run is run_instructions up to a T-state count: 0x0005 jumps to ED 00
+// at the top of the program area (BDOS, then RET) and 0x0000 holds ED 01
+// (end of the run).
 constexpr uint32_t CPM_TOP = 0xF000;
 constexpr int32_t CPM_FOLD = 1 << 24;
 
@@ -119,14 +119,11 @@ inline CpmRun run_cpm_program(uint64_t tstate_limit, int group_limit = 0) {
     ed_opcode_table[0x01] = end_cpm_run;
     CpmRun& run = cpm_state.run;
     for (;;) {
-        if (cpu.tstates >= CPM_FOLD) {
-            if (cpm_state.stop) break;
-            run.tstates += uint64_t(cpu.tstates);
-            cpu.tstates = 0;
-            if (run.tstates >= tstate_limit) break;
-        }
-        execute_instruction();
-        execute_instruction();
+        run_instructions(CPM_FOLD);
+        if (cpm_state.stop) break;
+        run.tstates += uint64_t(cpu.tstates);
+        cpu.tstates = 0;
+        if (run.tstates >= tstate_limit) break;
     }
     if (cpm_state.stop) cpu.tstates = cpm_state.stopped_at;
     run.tstates += uint64_t(cpu.tstates);
