@@ -70,7 +70,7 @@ constexpr int PSG_RENDER_MODE_COUNT = 27;
 constexpr uint8_t PSG_MODES_STEREO16 = 2;
 constexpr uint8_t PSG_MODES_STEREO16_88K = 14;
 constexpr uint8_t PSG_MODE_TURBO_SOUND = 26;
-extern const PsgRenderMode psg_render_modes[PSG_RENDER_MODE_COUNT];
+extern const std::array<PsgRenderMode, PSG_RENDER_MODE_COUNT> psg_render_modes;
 
 extern PsgRoutine psg_write_routine;
 extern PsgRoutine psg_frame_end_routine;

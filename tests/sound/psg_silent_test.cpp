@@ -1,0 +1,305 @@
+// A silent chip's steps are skipped in whole cycles: the generators jump
+// ahead by arithmetic and the samples are zeros. Both must be exactly what
+// stepping gives, from any generator state, in every render mode.
+#include "sound_fixture.h"
+#include "sound/psg_render_modes.h"
+
+#include <random>
+
+namespace {
+
+// Everything a step or a render call can change.
+struct PsgState {
+    uint8_t regs[32];
+    uint16_t tone_counters[2][3];
+    uint8_t tone_flipflops[2][3];
+    uint8_t noise_counters[2];
+    uint32_t noise_lfsr[2];
+    uint8_t noise_pattern[2];
+    const uint16_t* envelope_rows[2];
+    uint8_t envelope_steps[2];
+    uint16_t envelope_counters[2];
+    uint16_t envelope_levels[2];
+    uint8_t envelope_restart[2];
+    uint8_t ultrasonic[3];
+    uint32_t channel_out[3];
+    uint16_t position;
+    uint8_t phase;
+    uint16_t output_index;
+    uint32_t partial_sums[3];
+    uint16_t samples[PSG_SAMPLE_BUFFER_VALUES];
+
+    bool operator==(const PsgState&) const = default;
+};
+
+PsgState capture() {
+    PsgState s;
+    std::memcpy(s.regs, psg_regs, sizeof s.regs);
+    std::memcpy(s.tone_counters, psg_tone_counters, sizeof s.tone_counters);
+    std::memcpy(s.tone_flipflops, psg_tone_flipflops, sizeof s.tone_flipflops);
+    std::memcpy(s.noise_counters, psg_noise_counters, sizeof s.noise_counters);
+    std::memcpy(s.noise_lfsr, psg_noise_lfsr, sizeof s.noise_lfsr);
+    std::memcpy(s.noise_pattern, psg_noise_pattern, sizeof s.noise_pattern);
+    std::memcpy(s.envelope_rows, psg_envelope_rows, sizeof s.envelope_rows);
+    std::memcpy(s.envelope_steps, psg_envelope_steps, sizeof s.envelope_steps);
+    std::memcpy(s.envelope_counters, psg_envelope_counters, sizeof s.envelope_counters);
+    std::memcpy(s.envelope_levels, psg_envelope_levels, sizeof s.envelope_levels);
+    std::memcpy(s.envelope_restart, psg_envelope_restart, sizeof s.envelope_restart);
+    std::memcpy(s.ultrasonic, psg_ultrasonic, sizeof s.ultrasonic);
+    std::memcpy(s.channel_out, psg_channel_out, sizeof s.channel_out);
+    s.position = psg_position;
+    s.phase = psg_phase;
+    s.output_index = psg_output_index;
+    std::memcpy(s.partial_sums, psg_partial_sums, sizeof s.partial_sums);
+    std::memcpy(s.samples, psg_sample_buffer, sizeof s.samples);
+    return s;
+}
+
+void restore(const PsgState& s) {
+    std::memcpy(psg_regs, s.regs, sizeof s.regs);
+    std::memcpy(psg_tone_counters, s.tone_counters, sizeof s.tone_counters);
+    std::memcpy(psg_tone_flipflops, s.tone_flipflops, sizeof s.tone_flipflops);
+    std::memcpy(psg_noise_counters, s.noise_counters, sizeof s.noise_counters);
+    std::memcpy(psg_noise_lfsr, s.noise_lfsr, sizeof s.noise_lfsr);
+    std::memcpy(psg_noise_pattern, s.noise_pattern, sizeof s.noise_pattern);
+    std::memcpy(psg_envelope_rows, s.envelope_rows, sizeof s.envelope_rows);
+    std::memcpy(psg_envelope_steps, s.envelope_steps, sizeof s.envelope_steps);
+    std::memcpy(psg_envelope_counters, s.envelope_counters, sizeof s.envelope_counters);
+    std::memcpy(psg_envelope_levels, s.envelope_levels, sizeof s.envelope_levels);
+    std::memcpy(psg_envelope_restart, s.envelope_restart, sizeof s.envelope_restart);
+    std::memcpy(psg_ultrasonic, s.ultrasonic, sizeof s.ultrasonic);
+    std::memcpy(psg_channel_out, s.channel_out, sizeof s.channel_out);
+    psg_position = s.position;
+    psg_phase = s.phase;
+    psg_output_index = s.output_index;
+    std::memcpy(psg_partial_sums, s.partial_sums, sizeof s.partial_sums);
+    std::memcpy(psg_sample_buffer, s.samples, sizeof s.samples);
+}
+
+// Which part of the state differs, for the failure message.
+std::string first_difference(const PsgState& a, const PsgState& b) {
+    struct Field {
+        const char* name;
+        size_t offset, size;
+    };
+#define FIELD(f) Field{#f, offsetof(PsgState, f), sizeof(PsgState::f)}
+    const Field fields[] = {FIELD(regs),           FIELD(tone_counters),     FIELD(tone_flipflops),
+                            FIELD(noise_counters), FIELD(noise_lfsr),        FIELD(noise_pattern),
+                            FIELD(envelope_rows),  FIELD(envelope_steps),    FIELD(envelope_counters),
+                            FIELD(envelope_levels), FIELD(envelope_restart), FIELD(ultrasonic),
+                            FIELD(channel_out),    FIELD(position),          FIELD(phase),
+                            FIELD(output_index),   FIELD(partial_sums),      FIELD(samples)};
+#undef FIELD
+    for (const Field& f : fields)
+        if (std::memcmp(reinterpret_cast<const char*>(&a) + f.offset, reinterpret_cast<const char*>(&b) + f.offset,
+                        f.size) != 0)
+            return f.name;
+    return "nothing";
+}
+
+// Counters anywhere in their range, often near the edges that wrap.
+template <class T>
+T edgy(std::mt19937& rng, uint32_t near) {
+    switch (rng() % 4) {
+    case 0: return T(rng());
+    case 1: return T(near + rng() % 4 - 2);
+    case 2: return T(~uint32_t(0) - rng() % 3);
+    default: return T(rng() % 8);
+    }
+}
+
+// A period register pair: often 0, 1 or near the ultrasonic thresholds
+// (3, 4, 5), where the steps treat the counters apart.
+void random_period(std::mt19937& rng, uint8_t* low, uint8_t* high) {
+    switch (rng() % 4) {
+    case 0: *low = uint8_t(rng() % 7), *high = 0; break;
+    case 1: *low = uint8_t(rng()), *high = 0; break;
+    default: break;  // as drawn
+    }
+}
+
+// A random generator state; registers through the write masks.
+void randomise_generators(std::mt19937& rng) {
+    for (int j = 0; j < 32; ++j) psg_regs[j] = uint8_t(rng()) & psg_write_masks[j];
+    for (int chip = 0; chip < 2; ++chip) {
+        uint8_t* reg = psg_regs + 16 * chip;
+        for (int n = 0; n < 3; ++n) random_period(rng, &reg[2 * n], &reg[2 * n + 1]);
+        random_period(rng, &reg[11], &reg[12]);
+        if (rng() % 4 == 0) reg[6] = uint8_t(rng() % 3);
+        for (int n = 0; n < 3; ++n) {
+            uint32_t period = reg[2 * n] | (reg[2 * n + 1] << 8);
+            psg_tone_counters[chip][n] = edgy<uint16_t>(rng, period);
+            psg_tone_flipflops[chip][n] = rng() % 2 ? 0xFF : 0;
+        }
+        psg_noise_counters[chip] = edgy<uint8_t>(rng, reg[6]);
+        psg_noise_lfsr[chip] = rng() & 0x1FFFF;
+        psg_noise_pattern[chip] = uint8_t(rng());
+        psg_envelope_rows[chip] =
+            rng() % 2 ? psg_envelope_table + 64 * (rng() % 16) : ym_envelope_table.data() + 128 * (rng() % 16);
+        psg_envelope_steps[chip] = rng() % 3 ? uint8_t(rng() % 128) : uint8_t(rng());
+        psg_envelope_counters[chip] = edgy<uint16_t>(rng, reg[11] | (reg[12] << 8));
+        psg_envelope_levels[chip] = uint16_t(rng());
+        psg_envelope_restart[chip] = rng() % 8 == 0;
+    }
+    for (uint8_t& u : psg_ultrasonic) u = uint8_t(rng() % 2);
+    for (uint32_t& o : psg_channel_out) o = rng() % 65536;
+}
+
+// An amplitude register value: fixed 0 or the envelope as often as not,
+// so that chips fall silent and sound again.
+uint8_t random_amplitude(std::mt19937& rng) {
+    switch (rng() % 4) {
+    case 0:
+    case 1: return 0;
+    case 2: return 0x10;
+    default: return uint8_t(rng() % 32);
+    }
+}
+
+// Silences chip `chip`'s channels: fixed level 0, or the envelope. The
+// envelope then often stands at 0 on a row that holds only 0 from its index
+// on (silent), else at 0 anywhere on its row (silent only where the row
+// stays 0).
+void silence_channels(std::mt19937& rng, int chip, bool ym) {
+    for (int n = 0; n < 3; ++n) psg_regs[16 * chip + 8 + n] = rng() % 3 ? 0 : 0x10;
+    uint32_t entries = ym ? 128 : 64;
+    if (rng() % 2) {
+        // Shapes that end at 0: the first 32 (or 16) entries decide nothing.
+        uint32_t shape = std::array<uint32_t, 4>{0, 4, 9, 15}[rng() % 4];
+        psg_envelope_rows[chip] = (ym ? ym_envelope_table.data() : psg_envelope_table) + entries * shape;
+        psg_envelope_steps[chip] = uint8_t((ym ? 33 : 17) + rng() % (ym ? 95 : 47));
+        psg_envelope_levels[chip] = 0;
+    } else if (rng() % 2) {
+        // A 0 anywhere, on any shape: the ends of the ramps.
+        const uint16_t* row = (ym ? ym_envelope_table.data() : psg_envelope_table) + entries * (rng() % 16);
+        uint32_t step = rng() % entries;
+        while (row[step] != 0) step = (step + 1) % entries;
+        psg_envelope_rows[chip] = row;
+        psg_envelope_steps[chip] = uint8_t(step);
+        psg_envelope_levels[chip] = 0;
+    }
+}
+
+struct Generator {
+    const char* name;
+    bool ym, turbo;
+    void (*step)();
+    bool (*silent)();
+    void (*skip_silent)(uint32_t);
+};
+const Generator GENERATORS[] = {
+    {"AY 44,100", false, false, AySteps44k::step, AySteps44k::silent, AySteps44k::skip_silent},
+    {"YM 44,100", true, false, YmSteps44k::step, YmSteps44k::silent, YmSteps44k::skip_silent},
+    {"AY 88,200", false, false, AySteps88k::step, AySteps88k::silent, AySteps88k::skip_silent},
+    {"YM 88,200", true, false, YmSteps88k::step, YmSteps88k::silent, YmSteps88k::skip_silent},
+    {"Turbo Sound", true, true, TurboSoundSteps::step, TurboSoundSteps::silent, TurboSoundSteps::skip_silent},
+};
+
+// Whether the mode's chips are silent now.
+bool mode_silent(const ModeCase& m) {
+    if (m.mode == PSG_MODE_TURBO_SOUND) return TurboSoundSteps::silent();
+    return m.ym ? YmSteps44k::silent() : AySteps44k::silent();
+}
+
+}  // namespace
+
+// From random states of silent chips, a run of steps skipped at once leaves
+// every generator where stepping one by one does, outputs 0 included.
+TEST(PsgSilent, SkippedStepsLeaveTheGeneratorsWhereSteppingDoes) {
+    std::mt19937 rng(2205);
+    for (const Generator& g : GENERATORS) {
+        SCOPED_TRACE(g.name);
+        uint32_t silent_cases = 0, with_envelope = 0;
+        for (int k = 0; k < 4000; ++k) {
+            randomise_generators(rng);
+            silence_channels(rng, 0, g.ym);
+            if (g.turbo) silence_channels(rng, 1, true);
+            if (!g.silent()) continue;
+            ++silent_cases;
+            if ((psg_regs[8] | psg_regs[9] | psg_regs[10]) & 0x10) ++with_envelope;
+            uint32_t steps = rng() % 2 ? 1 + rng() % 12 : 1 + rng() % 5000;
+            PsgState start = capture();
+            for (uint32_t i = 0; i < steps; ++i) {
+                g.step();
+                for (uint32_t o : psg_channel_out) ASSERT_EQ(o, 0u) << "a silent chip sounded in step " << i;
+            }
+            PsgState stepped = capture();
+            restore(start);
+            g.skip_silent(steps);
+            PsgState skipped = capture();
+            ASSERT_TRUE(skipped == stepped) << first_difference(skipped, stepped) << " differs after " << steps
+                                            << " steps, case " << k;
+        }
+        EXPECT_GT(silent_cases, 1000u);
+        EXPECT_GT(with_envelope, 300u);
+    }
+}
+
+// Whole frames of random writes, the chips silent for stretches, in every
+// render mode: the production routines against the same templates without
+// the skip, sample for sample and in every piece of state. Levels are
+// written 0 often, and envelopes restart and die away, so that within a
+// frame the chips fall silent and sound again.
+TEST(PsgSilent, RandomFramesRenderAsWithoutTheSkip) {
+    static const auto full = psg_render::render_mode_table<false>();
+    std::mt19937 rng(882);
+    for (const ModeCase& m : all_modes()) {
+        SCOPED_TRACE("mode " + std::to_string(m.mode));
+        start_sound(m.rate, m.mode);
+        bool turbo = m.mode == PSG_MODE_TURBO_SOUND;
+        uint32_t mixed_frames = 0, silent_frames = 0;
+        for (int frame = 0; frame < 300; ++frame) {
+            randomise_generators(rng);
+            psg_envelope_restart[0] = psg_envelope_restart[1] = 0;
+            if (rng() % 2) {
+                silence_channels(rng, 0, m.ym);
+                if (turbo) silence_channels(rng, 1, true);
+            }
+            // The frame's writes: T-states, registers and values.
+            struct Write {
+                int32_t tstate;
+                uint8_t reg, value;
+            };
+            std::vector<Write> writes;
+            int32_t t = int32_t(rng() % 3000);
+            while (t < int32_t(frame_length) + 40) {
+                uint8_t reg = uint8_t(rng() % 17);
+                uint8_t value = uint8_t(rng());
+                if (reg >= 8 && reg <= 10) value = random_amplitude(rng);
+                // Short envelopes, which end within the frame.
+                if (reg == 12 && rng() % 2) value = 0;
+                writes.push_back({t, reg, value});
+                if (turbo && rng() % 4 == 0) writes.push_back({t, uint8_t(0xFE + rng() % 2), 0});
+                t += int32_t(1 + rng() % (rng() % 4 ? 9000 : 60));
+            }
+            PsgState start = capture();
+            uint32_t chip_offset = psg_chip_offset;
+            bool was_silent = false, was_sounding = false;
+            auto run = [&](const PsgRenderMode& routines) {
+                restore(start);
+                psg_chip_offset = chip_offset;
+                for (const Write& w : writes) {
+                    if (w.reg >= 0xFE) {
+                        psg_chip_offset = w.reg == 0xFF ? 16 : 0;
+                        continue;
+                    }
+                    (mode_silent(m) ? was_silent : was_sounding) = true;
+                    psg_write_register = w.reg;
+                    psg_write_value = w.value;
+                    psg_write_tstate = uint32_t(w.tstate);
+                    routines.write();
+                }
+                (mode_silent(m) ? was_silent : was_sounding) = true;
+                routines.frame_end();
+                return capture();
+            };
+            PsgState reference = run(full[m.mode]);
+            PsgState ours = run(psg_render_modes[m.mode]);
+            ASSERT_TRUE(ours == reference) << first_difference(ours, reference) << " differs in frame " << frame;
+            mixed_frames += was_silent && was_sounding;
+            silent_frames += was_silent && !was_sounding;
+        }
+        EXPECT_GT(mixed_frames, 50u);
+        EXPECT_GT(silent_frames, 10u);
+    }
+}
