@@ -31,7 +31,6 @@ uint16_t palette_rgb565[256];
 uint8_t gigascreen_palette;
 uint8_t* plain_pixel_table;
 uint8_t* flash_pixel_table;
-uint8_t* palette_pixel_table;
 uint32_t pixel_line_offsets[192];
 uint32_t attr_line_offsets[192];
 uint16_t* screen_buffer;
@@ -214,22 +213,6 @@ void build_palette() {
 void build_flash_pixel_table() { build_pixel_table(flash_pixel_table, true); }
 void build_plain_pixel_table() { build_pixel_table(plain_pixel_table, false); }
 
-void build_palette_pixel_table() {
-    if (!palette_pixel_table) palette_pixel_table = new uint8_t[PIXEL_TABLE_SIZE];
-    const uint8_t* map = colour_map();
-    for (uint32_t pixels = 0; pixels < 256; ++pixels) {
-        for (uint32_t attr = 0; attr < 256; ++attr) {
-            uint8_t ink = map[attr & 0x47], paper = map[attr & 0x78];
-            uint8_t* entry = palette_pixel_table + (pixels * 256 + attr) * 16;
-            for (int j = 0; j < 8; ++j) {
-                uint8_t colour = (pixels >> (7 - j)) & 1 ? ink : paper;
-                if (attr & 0x80) colour = uint8_t((ink & 0x0F) | (paper << 4));
-                entry[2 * j] = entry[2 * j + 1] = colour;
-            }
-        }
-    }
-}
-
 void render_scan_line() {
     uint32_t line = line_index;
     if (line >= SCREEN_HEIGHT || !render_target) return;
@@ -288,6 +271,5 @@ void init_video_tables_unit() {
 void release_pixel_tables() {
     delete[] plain_pixel_table;
     delete[] flash_pixel_table;
-    delete[] palette_pixel_table;
-    plain_pixel_table = flash_pixel_table = palette_pixel_table = nullptr;
+    plain_pixel_table = flash_pixel_table = nullptr;
 }
