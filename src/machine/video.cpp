@@ -138,6 +138,17 @@ void build_pixel_table(uint8_t (&table)[256][2], bool flash) {
 
 inline void store_pair(uint16_t* at, uint32_t pair) { std::memcpy(at, &pair, 4); }
 
+// The table a half line draws with: the flash table only where one of its
+// 16 attributes has FLASH, since elsewhere both tables are the same. So a
+// change of phase redraws only the lines with FLASH cells.
+inline const uint8_t (*table_for(const uint8_t* attrs))[2] {
+    if (!(flash_phase & 1)) return plain_pixel_table;
+    uint64_t a0, a1;
+    std::memcpy(&a0, attrs, 8);
+    std::memcpy(&a1, attrs + 8, 8);
+    return ((a0 | a1) & 0x8080808080808080u) ? flash_pixel_table : plain_pixel_table;
+}
+
 // Both output rows of a display line: `count` pixels from `row` on.
 inline void fill_rows(uint16_t* row, uint32_t count, uint32_t pair) {
     uint16_t* next = row + SCREEN_WIDTH;
@@ -225,7 +236,6 @@ void render_scan_line() {
         return;
     }
     uint32_t y = (line - 48) >> 1;
-    const uint8_t(*table)[2] = (flash_phase & 1) ? flash_pixel_table : plain_pixel_table;
     uint32_t p = pixel_line_offsets[y];
     uint32_t a = line_attribute_mode == 1 ? p + 0x2000 : attr_line_offsets[y];
     if (!normal_screen) {
@@ -234,10 +244,12 @@ void render_scan_line() {
     }
     uint16_t* row = render_target + (48 + 2 * y) * SCREEN_WIDTH + 64;
     if (line & 1) {
+        const uint8_t(*table)[2] = table_for(memory + a);
         if (!line_changed(line, table, border_index, memory + p, memory + a)) return;
         fill_rows(row - 64, 64, border);
         draw_half_line(memory + p, memory + a, table, row);
     } else {
+        const uint8_t(*table)[2] = table_for(memory + a + 16);
         if (!line_changed(line, table, border_index, memory + p + 16, memory + a + 16)) return;
         draw_half_line(memory + p + 16, memory + a + 16, table, row + 256);
         fill_rows(row + 512, 64, border);
