@@ -4,6 +4,7 @@
 #include "sound_fixture.h"
 #include "sound/psg_render_modes.h"
 
+#include <map>
 #include <random>
 
 namespace {
@@ -301,5 +302,84 @@ TEST(PsgSilent, RandomFramesRenderAsWithoutTheSkip) {
         }
         EXPECT_GT(mixed_frames, 50u);
         EXPECT_GT(silent_frames, 10u);
+    }
+}
+
+namespace {
+
+// FNV-1a over the state, field by field: envelope rows as their offsets in
+// their tables, no padding.
+struct Chain {
+    uint64_t h = 14695981039346656037ull;
+    void add(const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) {
+        add(&v, sizeof v);
+    }
+    // The samples once a frame is complete: every one is final by then.
+    void add_state(bool samples) {
+        add(psg_regs), add(psg_tone_counters), add(psg_tone_flipflops), add(psg_noise_counters);
+        add(psg_noise_lfsr), add(psg_noise_pattern), add(psg_envelope_steps), add(psg_envelope_counters);
+        add(psg_envelope_levels), add(psg_envelope_restart), add(psg_ultrasonic), add(psg_channel_out);
+        for (const uint16_t* row : psg_envelope_rows) {
+            bool ay = row >= psg_envelope_table && row < psg_envelope_table + PSG_ENVELOPE_TABLE_SIZE;
+            add(int64_t(ay ? row - psg_envelope_table : 100000 + (row - ym_envelope_table.data())));
+        }
+        add(psg_position), add(psg_phase), add(psg_output_index), add(psg_partial_sums);
+        if (samples) add(psg_sample_buffer);
+    }
+};
+
+}  // namespace
+
+// Frames of random writes in every mode, the generators sounding and silent,
+// against hash chains recorded from the step-at-a-time render: any change to
+// how the steps or the modes are computed must leave every sample and every
+// piece of state as it was.
+TEST(PsgSilent, RandomFramesMatchTheRecordedChains) {
+    const std::map<uint8_t, uint64_t> recorded = {
+        {2, 0x4d17be159d195003ull}, {3, 0xf967f13cf43910bdull}, {4, 0x626c0d52b628ee06ull},
+        {5, 0xdea18106da341afeull}, {6, 0x1fcdcb07f6b3b885ull}, {7, 0x63b81d4edb96c638ull},
+        {14, 0x4eccb1e994ce2c4full}, {15, 0xad74d39b61d233d4ull}, {16, 0xb09227b8dc9ac312ull},
+        {17, 0x921f897648b718b7ull}, {18, 0x75dd4e69262cde6eull}, {19, 0x66cf3af7f0e70f6full},
+        {26, 0xcbd5b0ebadae0349ull},
+    };
+    // Recorded with the chain printed below on a mismatch.
+    std::mt19937 rng(4410);
+    for (const ModeCase& m : all_modes()) {
+        SCOPED_TRACE("mode " + std::to_string(m.mode));
+        start_sound(m.rate, m.mode);
+        bool turbo = m.mode == PSG_MODE_TURBO_SOUND;
+        Chain chain;
+        for (int frame = 0; frame < 400; ++frame) {
+            // Now and then a fresh state; otherwise the frames run on.
+            if (frame % 25 == 0) {
+                randomise_generators(rng);
+                if (rng() % 2) {
+                    silence_channels(rng, 0, m.ym);
+                    if (turbo) silence_channels(rng, 1, true);
+                }
+            }
+            int32_t t = int32_t(rng() % 3000);
+            while (t < int32_t(frame_length) + 40) {
+                uint8_t reg = uint8_t(rng() % 17);
+                uint8_t value = uint8_t(rng());
+                if (reg >= 8 && reg <= 10) value = random_amplitude(rng);
+                if (reg == 12 && rng() % 2) value = 0;
+                if (turbo && rng() % 4 == 0) psg_chip_offset = rng() % 2 ? 16 : 0;
+                psg_write_register = reg;
+                psg_write_value = value;
+                psg_write_tstate = uint32_t(t);
+                psg_write_routine();
+                chain.add_state(false);
+                t += int32_t(1 + rng() % (rng() % 4 ? 9000 : 60));
+            }
+            psg_frame_end_routine();
+            chain.add_state(true);
+        }
+        psg_chip_offset = 0;
+        EXPECT_EQ(chain.h, recorded.at(m.mode)) << "{" << int(m.mode) << ", 0x" << std::hex << chain.h << "ull},";
     }
 }
