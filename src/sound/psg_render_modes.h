@@ -67,12 +67,12 @@ constexpr bool completes_sample() {
     return PHASE == 2;
 }
 
-template <int FAMILY, int LAYOUT, class GEN, int PHASE>
-[[gnu::always_inline]] inline void render_phase(Sums& s, uint32_t& out) {
-    GEN::step();
-    uint32_t ol = psg_channel_out[left_channel[LAYOUT]];
-    uint32_t orr = psg_channel_out[right_channel[LAYOUT]];
-    uint32_t om = psg_channel_out[centre_channel[LAYOUT]];
+template <int FAMILY, int LAYOUT, class RUN, int PHASE>
+[[gnu::always_inline]] inline void render_phase(RUN& run, Sums& s, uint32_t& out) {
+    run.step();
+    uint32_t ol = run.out[left_channel[LAYOUT]];
+    uint32_t orr = run.out[right_channel[LAYOUT]];
+    uint32_t om = run.out[centre_channel[LAYOUT]];
     if constexpr (PHASE == 0) {
         s = {ol, orr, om};
     } else {
@@ -89,11 +89,11 @@ template <int FAMILY, int LAYOUT, class GEN, int PHASE>
 }
 
 // Step PHASE of the five-step cycle, when it is its turn and steps remain.
-template <int FAMILY, int LAYOUT, class GEN, int PHASE>
-[[gnu::always_inline]] inline void step_if_due(Sums& s, uint32_t& out, uint32_t& steps, uint8_t& phase) {
+template <int FAMILY, int LAYOUT, class RUN, int PHASE>
+[[gnu::always_inline]] inline void step_if_due(RUN& run, Sums& s, uint32_t& out, uint32_t& steps, uint8_t& phase) {
     if (phase != PHASE || steps == 0) return;
     --steps;
-    render_phase<FAMILY, LAYOUT, GEN, PHASE>(s, out);
+    render_phase<FAMILY, LAYOUT, RUN, PHASE>(run, s, out);
     phase = PHASE == 4 ? 0 : PHASE + 1;
 }
 
@@ -107,37 +107,46 @@ constexpr uint32_t samples_per_cycle(int family) {
 // zeros and the generators jump ahead: the same samples and state.
 template <int FAMILY, int LAYOUT, class GEN, bool SKIP_SILENT>
 [[gnu::always_inline]] inline void render_steps(uint32_t steps) {
+    using Run = typename GEN::Run;
     Sums s = {psg_partial_sums[0], psg_partial_sums[1], psg_partial_sums[2]};
     uint32_t out = psg_output_index;
     uint8_t phase = psg_phase;
-    step_if_due<FAMILY, LAYOUT, GEN, 1>(s, out, steps, phase);
-    step_if_due<FAMILY, LAYOUT, GEN, 2>(s, out, steps, phase);
-    step_if_due<FAMILY, LAYOUT, GEN, 3>(s, out, steps, phase);
-    step_if_due<FAMILY, LAYOUT, GEN, 4>(s, out, steps, phase);
+    Run run;
+    run.load();
+    step_if_due<FAMILY, LAYOUT, Run, 1>(run, s, out, steps, phase);
+    step_if_due<FAMILY, LAYOUT, Run, 2>(run, s, out, steps, phase);
+    step_if_due<FAMILY, LAYOUT, Run, 3>(run, s, out, steps, phase);
+    step_if_due<FAMILY, LAYOUT, Run, 4>(run, s, out, steps, phase);
     if (phase == 0) {
         if constexpr (SKIP_SILENT) {
-            if (steps >= 5 && GEN::silent()) {
-                uint32_t cycles = steps / 5;
-                GEN::skip_silent(5 * cycles);
-                uint32_t values = 2 * samples_per_cycle(FAMILY) * cycles;
-                std::memset(&psg_sample_buffer[out / 2], 0, 2 * values);
-                out += 2 * values;
-                s = {0, 0, 0};
-                steps -= 5 * cycles;
+            if (steps >= 5) {
+                // The test and the skip work on the globals.
+                run.store();
+                if (GEN::silent()) {
+                    uint32_t cycles = steps / 5;
+                    GEN::skip_silent(5 * cycles);
+                    uint32_t values = 2 * samples_per_cycle(FAMILY) * cycles;
+                    std::memset(&psg_sample_buffer[out / 2], 0, 2 * values);
+                    out += 2 * values;
+                    s = {0, 0, 0};
+                    steps -= 5 * cycles;
+                }
+                run.load();
             }
         }
         for (; steps >= 5; steps -= 5) {
-            render_phase<FAMILY, LAYOUT, GEN, 0>(s, out);
-            render_phase<FAMILY, LAYOUT, GEN, 1>(s, out);
-            render_phase<FAMILY, LAYOUT, GEN, 2>(s, out);
-            render_phase<FAMILY, LAYOUT, GEN, 3>(s, out);
-            render_phase<FAMILY, LAYOUT, GEN, 4>(s, out);
+            render_phase<FAMILY, LAYOUT, Run, 0>(run, s, out);
+            render_phase<FAMILY, LAYOUT, Run, 1>(run, s, out);
+            render_phase<FAMILY, LAYOUT, Run, 2>(run, s, out);
+            render_phase<FAMILY, LAYOUT, Run, 3>(run, s, out);
+            render_phase<FAMILY, LAYOUT, Run, 4>(run, s, out);
         }
-        step_if_due<FAMILY, LAYOUT, GEN, 0>(s, out, steps, phase);
-        step_if_due<FAMILY, LAYOUT, GEN, 1>(s, out, steps, phase);
-        step_if_due<FAMILY, LAYOUT, GEN, 2>(s, out, steps, phase);
-        step_if_due<FAMILY, LAYOUT, GEN, 3>(s, out, steps, phase);
+        step_if_due<FAMILY, LAYOUT, Run, 0>(run, s, out, steps, phase);
+        step_if_due<FAMILY, LAYOUT, Run, 1>(run, s, out, steps, phase);
+        step_if_due<FAMILY, LAYOUT, Run, 2>(run, s, out, steps, phase);
+        step_if_due<FAMILY, LAYOUT, Run, 3>(run, s, out, steps, phase);
     }
+    run.store();
     psg_partial_sums[0] = s.left;
     psg_partial_sums[1] = s.right;
     psg_partial_sums[2] = s.centre;

@@ -6,93 +6,138 @@
 
 #include "sound/psg.h"
 
-// One step of one chip. AY steps cover two half-ticks, YM steps one.
-// SHIFT is 1 in Turbo Sound (each chip at half level); ADD makes the chip's
-// outputs add to psg_channel_out instead of replacing them.
-template <int CHIP, bool YM, uint32_t U, uint32_t SHIFT, bool ADD>
-[[gnu::always_inline]] inline void psg_step() {
-    const uint8_t* reg = psg_regs + 16 * CHIP;
+// One chip's generator state in locals for a run of steps, loaded from the
+// globals before the run and stored after it: the compiler keeps it in
+// registers, where the globals (bytes among them, which may alias anything)
+// would be stored and loaded again at every step. The registers do not
+// change within a run, so what follows from them alone is worked out once.
+template <int CHIP, bool YM, uint32_t U>
+struct PsgChipRun {
+    uint32_t period[3], counter[3], flipflop[3];
+    uint32_t ultrasonic[3];
+    uint32_t noise_off[3], tone_open[3];  // the mixer's gates that stay open
+    uint32_t fixed_level[3], uses_envelope[3];
+    uint32_t env_period, env_counter, env_step, env_level, restart;
+    const uint16_t* env_row;
+    const uint16_t* restart_row;
+    uint32_t noise_period, noise_counter, lfsr, pattern;
+    bool stepped;
 
-    // Tone.
-    for (int n = 0; n < 3; ++n) {
-        uint32_t period = reg[2 * n] | (uint32_t(reg[2 * n + 1]) << 8);
-        uint16_t counter = uint16_t(psg_tone_counters[CHIP][n] + (YM ? 1 : 2));
-        uint8_t ultrasonic = period < U;
-        psg_ultrasonic[n] = ultrasonic;
-        if constexpr (YM) {
-            if (counter >= period) {
-                psg_tone_flipflops[CHIP][n] ^= 0xFF;
-                counter = 0;
-            }
-        } else {
-            if (!ultrasonic && counter >= period) {
-                psg_tone_flipflops[CHIP][n] ^= 0xFF;
-                counter = counter == period + 1 ? 1 : 0;
-            }
+    [[gnu::always_inline]] void load() {
+        const uint8_t* reg = psg_regs + 16 * CHIP;
+        for (int n = 0; n < 3; ++n) {
+            period[n] = reg[2 * n] | (uint32_t(reg[2 * n + 1]) << 8);
+            counter[n] = psg_tone_counters[CHIP][n];
+            flipflop[n] = psg_tone_flipflops[CHIP][n];
+            ultrasonic[n] = period[n] < U;
+            noise_off[n] = (reg[7] >> (n + 3)) & 1;
+            tone_open[n] = ((reg[7] >> n) & 1) | ultrasonic[n];
+            uint32_t amplitude = reg[8 + n];
+            uses_envelope[n] = amplitude & 0x10;
+            fixed_level[n] = YM ? ym_volume_table[2 * (amplitude & 15) + 1] : psg_volume_table[amplitude & 15];
         }
-        psg_tone_counters[CHIP][n] = counter;
-    }
-
-    // Envelope. An index past its loop end (left by the other kind of step
-    // before the restart has loaded a row of this kind) loops back as well.
-    uint32_t env_period = reg[11] | (uint32_t(reg[12]) << 8);
-    if (psg_envelope_counters[CHIP] >= env_period) {
-        uint8_t step = psg_envelope_steps[CHIP];
-        if constexpr (YM)
-            step = step >= 127 ? 64 : step + 1;
-        else
-            step = step >= 63 ? 32 : step + 1;
-        psg_envelope_steps[CHIP] = step;
-        psg_envelope_counters[CHIP] = 0;
-        psg_envelope_levels[CHIP] = psg_envelope_rows[CHIP][step];
-    }
-    psg_envelope_counters[CHIP] = uint16_t(psg_envelope_counters[CHIP] + 1);
-    if (psg_envelope_restart[CHIP]) {
-        psg_envelope_restart[CHIP] = 0;
+        env_period = reg[11] | (uint32_t(reg[12]) << 8);
+        env_counter = psg_envelope_counters[CHIP];
+        env_step = psg_envelope_steps[CHIP];
+        env_level = psg_envelope_levels[CHIP];
+        env_row = psg_envelope_rows[CHIP];
+        restart = psg_envelope_restart[CHIP];
         uint32_t shape = reg[13] & 15;
-        psg_envelope_rows[CHIP] = YM ? ym_envelope_table.data() + 128 * shape : psg_envelope_table + 64 * shape;
-        psg_envelope_steps[CHIP] = 0;
-        psg_envelope_counters[CHIP] = 0;
-        psg_envelope_levels[CHIP] = psg_envelope_rows[CHIP][0];
+        restart_row = YM ? ym_envelope_table.data() + 128 * shape : psg_envelope_table + 64 * shape;
+        noise_period = reg[6];
+        noise_counter = psg_noise_counters[CHIP];
+        lfsr = psg_noise_lfsr[CHIP];
+        pattern = psg_noise_pattern[CHIP];
+        stepped = false;
     }
 
-    // Noise; on YM steps only when the pattern lets it.
-    bool noise_runs = true;
-    if constexpr (YM) {
-        uint8_t pattern = psg_noise_pattern[CHIP];
-        noise_runs = (pattern & 1) == 0;
-        psg_noise_pattern[CHIP] = uint8_t((pattern >> 1) | (pattern << 7));
-    }
-    if (noise_runs) {
-        if (psg_noise_counters[CHIP] >= reg[6]) {
-            uint32_t lfsr = psg_noise_lfsr[CHIP];
-            uint32_t bit = ((~lfsr >> 16) ^ (lfsr >> 13)) & 1;
-            psg_noise_lfsr[CHIP] = ((lfsr << 1) | bit) & 0x1FFFF;
-            psg_noise_counters[CHIP] = 0;
+    [[gnu::always_inline]] void store() const {
+        for (int n = 0; n < 3; ++n) {
+            psg_tone_counters[CHIP][n] = uint16_t(counter[n]);
+            psg_tone_flipflops[CHIP][n] = uint8_t(flipflop[n]);
+            if (stepped) psg_ultrasonic[n] = uint8_t(ultrasonic[n]);
         }
-        psg_noise_counters[CHIP] = uint8_t(psg_noise_counters[CHIP] + 1);
+        psg_envelope_counters[CHIP] = uint16_t(env_counter);
+        psg_envelope_steps[CHIP] = uint8_t(env_step);
+        psg_envelope_levels[CHIP] = uint16_t(env_level);
+        psg_envelope_rows[CHIP] = env_row;
+        psg_envelope_restart[CHIP] = uint8_t(restart);
+        psg_noise_counters[CHIP] = uint8_t(noise_counter);
+        psg_noise_lfsr[CHIP] = lfsr;
+        psg_noise_pattern[CHIP] = uint8_t(pattern);
     }
 
-    // Mixer.
-    uint32_t noise = (psg_noise_lfsr[CHIP] >> 16) & 1;
-    uint32_t mixer = reg[7];
-    for (int n = 0; n < 3; ++n) {
-        uint32_t amplitude = reg[8 + n];
-        uint32_t level;
-        if (amplitude & 0x10)
-            level = psg_envelope_levels[CHIP];
-        else
-            level = YM ? ym_volume_table[2 * (amplitude & 15) + 1] : psg_volume_table[amplitude & 15];
-        uint32_t ultrasonic = psg_ultrasonic[n];
-        bool noise_gate = ((mixer >> (n + 3)) & 1) || noise;
-        bool tone_gate = ((mixer >> n) & 1) || psg_tone_flipflops[CHIP][n] || ultrasonic;
-        uint32_t out = noise_gate && tone_gate ? level >> (SHIFT + ultrasonic) : 0;
-        if constexpr (ADD)
-            psg_channel_out[n] += out;
-        else
-            psg_channel_out[n] = out;
+    // One step. AY steps cover two half-ticks, YM steps one. SHIFT is 1 in
+    // Turbo Sound (each chip at half level); ADD makes the outputs add to
+    // `out` instead of replacing them.
+    template <uint32_t SHIFT, bool ADD>
+    [[gnu::always_inline]] void step(uint32_t (&out)[3]) {
+        stepped = true;
+        // Tone.
+        for (int n = 0; n < 3; ++n) {
+            uint32_t c = (counter[n] + (YM ? 1 : 2)) & 0xFFFF;
+            if constexpr (YM) {
+                if (c >= period[n]) {
+                    flipflop[n] ^= 0xFF;
+                    c = 0;
+                }
+            } else {
+                if (!ultrasonic[n] && c >= period[n]) {
+                    flipflop[n] ^= 0xFF;
+                    c = c == period[n] + 1 ? 1 : 0;
+                }
+            }
+            counter[n] = c;
+        }
+
+        // Envelope. An index past its loop end (left by the other kind of
+        // step before the restart has loaded a row of this kind) loops back
+        // as well.
+        if (env_counter >= env_period) {
+            if constexpr (YM)
+                env_step = env_step >= 127 ? 64 : env_step + 1;
+            else
+                env_step = env_step >= 63 ? 32 : env_step + 1;
+            env_counter = 0;
+            env_level = env_row[env_step];
+        }
+        env_counter = (env_counter + 1) & 0xFFFF;
+        if (restart) {
+            restart = 0;
+            env_row = restart_row;
+            env_step = 0;
+            env_counter = 0;
+            env_level = env_row[0];
+        }
+
+        // Noise; on YM steps only when the pattern lets it.
+        bool noise_runs = true;
+        if constexpr (YM) {
+            noise_runs = (pattern & 1) == 0;
+            pattern = ((pattern >> 1) | (pattern << 7)) & 0xFF;
+        }
+        if (noise_runs) {
+            if (noise_counter >= noise_period) {
+                uint32_t bit = ((~lfsr >> 16) ^ (lfsr >> 13)) & 1;
+                lfsr = ((lfsr << 1) | bit) & 0x1FFFF;
+                noise_counter = 0;
+            }
+            noise_counter = (noise_counter + 1) & 0xFF;
+        }
+
+        // Mixer.
+        uint32_t noise = (lfsr >> 16) & 1;
+        for (int n = 0; n < 3; ++n) {
+            uint32_t level = uses_envelope[n] ? env_level : fixed_level[n];
+            bool open = (noise_off[n] | noise) && (tone_open[n] | flipflop[n]);
+            uint32_t o = open ? level >> (SHIFT + ultrasonic[n]) : 0;
+            if constexpr (ADD)
+                out[n] += o;
+            else
+                out[n] = o;
+        }
     }
-}
+};
 
 // ---- Many steps of a silent chip at once --------------------------------
 //
@@ -288,11 +333,24 @@ inline void skip_silent_psg_steps(uint32_t steps) {
     psg_noise_lfsr[CHIP] = skip_noise_shifts(psg_noise_lfsr[CHIP], shifts);
 }
 
-// A render mode's generator: its step, whether it is silent, and a run of
-// silent steps (outputs 0).
+// A render mode's generator: a run of steps on its chips' state in locals
+// (the outputs of the last step in `out`), whether it is silent, and a run
+// of silent steps (outputs 0).
 template <bool YM, uint32_t U>
 struct OneChipSteps {
-    [[gnu::always_inline]] static void step() { psg_step<0, YM, U, 0, false>(); }
+    struct Run {
+        PsgChipRun<0, YM, U> chip;
+        uint32_t out[3];
+        [[gnu::always_inline]] void load() {
+            chip.load();
+            for (int n = 0; n < 3; ++n) out[n] = psg_channel_out[n];
+        }
+        [[gnu::always_inline]] void step() { chip.template step<0, false>(out); }
+        [[gnu::always_inline]] void store() const {
+            chip.store();
+            for (int n = 0; n < 3; ++n) psg_channel_out[n] = out[n];
+        }
+    };
     static bool silent() { return psg_chip_silent<0, YM>(); }
     static void skip_silent(uint32_t steps) {
         skip_silent_psg_steps<0, YM, U>(steps);
@@ -300,10 +358,25 @@ struct OneChipSteps {
     }
 };
 struct TurboSoundSteps {
-    [[gnu::always_inline]] static void step() {
-        psg_step<0, true, 5, 1, false>();
-        psg_step<1, true, 5, 1, true>();
-    }
+    struct Run {
+        PsgChipRun<0, true, 5> chip0;
+        PsgChipRun<1, true, 5> chip1;
+        uint32_t out[3];
+        [[gnu::always_inline]] void load() {
+            chip0.load();
+            chip1.load();
+            for (int n = 0; n < 3; ++n) out[n] = psg_channel_out[n];
+        }
+        [[gnu::always_inline]] void step() {
+            chip0.step<1, false>(out);
+            chip1.step<1, true>(out);
+        }
+        [[gnu::always_inline]] void store() const {
+            chip0.store();
+            chip1.store();  // its ultrasonic flags stay, as after its step
+            for (int n = 0; n < 3; ++n) psg_channel_out[n] = out[n];
+        }
+    };
     static bool silent() { return psg_chip_silent<0, true>() && psg_chip_silent<1, true>(); }
     static void skip_silent(uint32_t steps) {
         skip_silent_psg_steps<0, true, 5>(steps);
@@ -316,8 +389,11 @@ using YmSteps44k = OneChipSteps<true, 5>;
 using AySteps88k = OneChipSteps<false, 4>;
 using YmSteps88k = OneChipSteps<true, 3>;
 
-[[gnu::always_inline]] inline void step_ay_44k() { AySteps44k::step(); }
-[[gnu::always_inline]] inline void step_ym_44k() { YmSteps44k::step(); }
-[[gnu::always_inline]] inline void step_ay_88k() { AySteps88k::step(); }
-[[gnu::always_inline]] inline void step_ym_88k() { YmSteps88k::step(); }
-[[gnu::always_inline]] inline void step_turbo_sound() { TurboSoundSteps::step(); }
+// One step on the globals.
+template <class GEN>
+[[gnu::always_inline]] inline void step_once() {
+    typename GEN::Run run;
+    run.load();
+    run.step();
+    run.store();
+}

@@ -125,8 +125,8 @@ void build_psg_tables(int32_t frame_tstates, int32_t extra) {
             }
 }
 
-void tick_ay_44k() { step_ay_44k(); }
-void tick_ym_44k() { step_ym_44k(); }
-void tick_ay_88k() { step_ay_88k(); }
-void tick_ym_88k() { step_ym_88k(); }
-void tick_turbo_sound() { step_turbo_sound(); }
+void tick_ay_44k() { step_once<AySteps44k>(); }
+void tick_ym_44k() { step_once<YmSteps44k>(); }
+void tick_ay_88k() { step_once<AySteps88k>(); }
+void tick_ym_88k() { step_once<YmSteps88k>(); }
+void tick_turbo_sound() { step_once<TurboSoundSteps>(); }

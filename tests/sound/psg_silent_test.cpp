@@ -189,11 +189,11 @@ struct Generator {
     void (*skip_silent)(uint32_t);
 };
 const Generator GENERATORS[] = {
-    {"AY 44,100", false, false, AySteps44k::step, AySteps44k::silent, AySteps44k::skip_silent},
-    {"YM 44,100", true, false, YmSteps44k::step, YmSteps44k::silent, YmSteps44k::skip_silent},
-    {"AY 88,200", false, false, AySteps88k::step, AySteps88k::silent, AySteps88k::skip_silent},
-    {"YM 88,200", true, false, YmSteps88k::step, YmSteps88k::silent, YmSteps88k::skip_silent},
-    {"Turbo Sound", true, true, TurboSoundSteps::step, TurboSoundSteps::silent, TurboSoundSteps::skip_silent},
+    {"AY 44,100", false, false, step_once<AySteps44k>, AySteps44k::silent, AySteps44k::skip_silent},
+    {"YM 44,100", true, false, step_once<YmSteps44k>, YmSteps44k::silent, YmSteps44k::skip_silent},
+    {"AY 88,200", false, false, step_once<AySteps88k>, AySteps88k::silent, AySteps88k::skip_silent},
+    {"YM 88,200", true, false, step_once<YmSteps88k>, YmSteps88k::silent, YmSteps88k::skip_silent},
+    {"Turbo Sound", true, true, step_once<TurboSoundSteps>, TurboSoundSteps::silent, TurboSoundSteps::skip_silent},
 };
 
 // Whether the mode's chips are silent now.
