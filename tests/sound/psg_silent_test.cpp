@@ -9,92 +9,49 @@
 
 namespace {
 
-// Everything a step or a render call can change.
-struct PsgState {
-    uint8_t regs[32];
-    uint16_t tone_counters[2][3];
-    uint8_t tone_flipflops[2][3];
-    uint8_t noise_counters[2];
-    uint32_t noise_lfsr[2];
-    uint8_t noise_pattern[2];
-    const uint16_t* envelope_rows[2];
-    uint8_t envelope_steps[2];
-    uint16_t envelope_counters[2];
-    uint16_t envelope_levels[2];
-    uint8_t envelope_restart[2];
-    uint8_t ultrasonic[3];
-    uint32_t channel_out[3];
-    uint16_t position;
-    uint8_t phase;
-    uint16_t output_index;
-    uint32_t partial_sums[3];
-    uint16_t samples[PSG_SAMPLE_BUFFER_VALUES];
-
-    bool operator==(const PsgState&) const = default;
+// Everything a step or a render call can change, in the order the hash
+// chains below take it.
+struct StatePart {
+    const char* name;
+    void* at;
+    size_t size;
 };
+#define PART(g) StatePart{#g, &g, sizeof g}
+const StatePart STATE[] = {
+    PART(psg_regs),           PART(psg_tone_counters),     PART(psg_tone_flipflops),  PART(psg_noise_counters),
+    PART(psg_noise_lfsr),     PART(psg_noise_pattern),     PART(psg_envelope_steps),  PART(psg_envelope_counters),
+    PART(psg_envelope_levels), PART(psg_envelope_restart), PART(psg_ultrasonic),      PART(psg_channel_out),
+    PART(psg_envelope_rows),  PART(psg_position),          PART(psg_phase),           PART(psg_output_index),
+    PART(psg_partial_sums),   PART(psg_sample_buffer),
+};
+#undef PART
+
+using PsgState = std::vector<uint8_t>;
 
 PsgState capture() {
     PsgState s;
-    std::memcpy(s.regs, psg_regs, sizeof s.regs);
-    std::memcpy(s.tone_counters, psg_tone_counters, sizeof s.tone_counters);
-    std::memcpy(s.tone_flipflops, psg_tone_flipflops, sizeof s.tone_flipflops);
-    std::memcpy(s.noise_counters, psg_noise_counters, sizeof s.noise_counters);
-    std::memcpy(s.noise_lfsr, psg_noise_lfsr, sizeof s.noise_lfsr);
-    std::memcpy(s.noise_pattern, psg_noise_pattern, sizeof s.noise_pattern);
-    std::memcpy(s.envelope_rows, psg_envelope_rows, sizeof s.envelope_rows);
-    std::memcpy(s.envelope_steps, psg_envelope_steps, sizeof s.envelope_steps);
-    std::memcpy(s.envelope_counters, psg_envelope_counters, sizeof s.envelope_counters);
-    std::memcpy(s.envelope_levels, psg_envelope_levels, sizeof s.envelope_levels);
-    std::memcpy(s.envelope_restart, psg_envelope_restart, sizeof s.envelope_restart);
-    std::memcpy(s.ultrasonic, psg_ultrasonic, sizeof s.ultrasonic);
-    std::memcpy(s.channel_out, psg_channel_out, sizeof s.channel_out);
-    s.position = psg_position;
-    s.phase = psg_phase;
-    s.output_index = psg_output_index;
-    std::memcpy(s.partial_sums, psg_partial_sums, sizeof s.partial_sums);
-    std::memcpy(s.samples, psg_sample_buffer, sizeof s.samples);
+    for (const StatePart& p : STATE) {
+        const uint8_t* bytes = static_cast<const uint8_t*>(p.at);
+        s.insert(s.end(), bytes, bytes + p.size);
+    }
     return s;
 }
 
 void restore(const PsgState& s) {
-    std::memcpy(psg_regs, s.regs, sizeof s.regs);
-    std::memcpy(psg_tone_counters, s.tone_counters, sizeof s.tone_counters);
-    std::memcpy(psg_tone_flipflops, s.tone_flipflops, sizeof s.tone_flipflops);
-    std::memcpy(psg_noise_counters, s.noise_counters, sizeof s.noise_counters);
-    std::memcpy(psg_noise_lfsr, s.noise_lfsr, sizeof s.noise_lfsr);
-    std::memcpy(psg_noise_pattern, s.noise_pattern, sizeof s.noise_pattern);
-    std::memcpy(psg_envelope_rows, s.envelope_rows, sizeof s.envelope_rows);
-    std::memcpy(psg_envelope_steps, s.envelope_steps, sizeof s.envelope_steps);
-    std::memcpy(psg_envelope_counters, s.envelope_counters, sizeof s.envelope_counters);
-    std::memcpy(psg_envelope_levels, s.envelope_levels, sizeof s.envelope_levels);
-    std::memcpy(psg_envelope_restart, s.envelope_restart, sizeof s.envelope_restart);
-    std::memcpy(psg_ultrasonic, s.ultrasonic, sizeof s.ultrasonic);
-    std::memcpy(psg_channel_out, s.channel_out, sizeof s.channel_out);
-    psg_position = s.position;
-    psg_phase = s.phase;
-    psg_output_index = s.output_index;
-    std::memcpy(psg_partial_sums, s.partial_sums, sizeof s.partial_sums);
-    std::memcpy(psg_sample_buffer, s.samples, sizeof s.samples);
+    size_t at = 0;
+    for (const StatePart& p : STATE) {
+        std::memcpy(p.at, s.data() + at, p.size);
+        at += p.size;
+    }
 }
 
 // Which part of the state differs, for the failure message.
 std::string first_difference(const PsgState& a, const PsgState& b) {
-    struct Field {
-        const char* name;
-        size_t offset, size;
-    };
-#define FIELD(f) Field{#f, offsetof(PsgState, f), sizeof(PsgState::f)}
-    const Field fields[] = {FIELD(regs),           FIELD(tone_counters),     FIELD(tone_flipflops),
-                            FIELD(noise_counters), FIELD(noise_lfsr),        FIELD(noise_pattern),
-                            FIELD(envelope_rows),  FIELD(envelope_steps),    FIELD(envelope_counters),
-                            FIELD(envelope_levels), FIELD(envelope_restart), FIELD(ultrasonic),
-                            FIELD(channel_out),    FIELD(position),          FIELD(phase),
-                            FIELD(output_index),   FIELD(partial_sums),      FIELD(samples)};
-#undef FIELD
-    for (const Field& f : fields)
-        if (std::memcmp(reinterpret_cast<const char*>(&a) + f.offset, reinterpret_cast<const char*>(&b) + f.offset,
-                        f.size) != 0)
-            return f.name;
+    size_t at = 0;
+    for (const StatePart& p : STATE) {
+        if (std::memcmp(a.data() + at, b.data() + at, p.size) != 0) return p.name;
+        at += p.size;
+    }
     return "nothing";
 }
 
@@ -307,8 +264,7 @@ TEST(PsgSilent, RandomFramesRenderAsWithoutTheSkip) {
 
 namespace {
 
-// FNV-1a over the state, field by field: envelope rows as their offsets in
-// their tables, no padding.
+// FNV-1a over the state, part by part.
 struct Chain {
     uint64_t h = 14695981039346656037ull;
     void add(const void* data, size_t size) {
@@ -318,17 +274,19 @@ struct Chain {
     void add(const T& v) {
         add(&v, sizeof v);
     }
-    // The samples once a frame is complete: every one is final by then.
+    // Envelope rows as their offsets in their tables; the samples once a
+    // frame is complete (every one is final by then).
     void add_state(bool samples) {
-        add(psg_regs), add(psg_tone_counters), add(psg_tone_flipflops), add(psg_noise_counters);
-        add(psg_noise_lfsr), add(psg_noise_pattern), add(psg_envelope_steps), add(psg_envelope_counters);
-        add(psg_envelope_levels), add(psg_envelope_restart), add(psg_ultrasonic), add(psg_channel_out);
-        for (const uint16_t* row : psg_envelope_rows) {
-            bool ay = row >= psg_envelope_table && row < psg_envelope_table + PSG_ENVELOPE_TABLE_SIZE;
-            add(int64_t(ay ? row - psg_envelope_table : 100000 + (row - ym_envelope_table.data())));
+        for (const StatePart& p : STATE) {
+            if (p.at == psg_envelope_rows) {
+                for (const uint16_t* row : psg_envelope_rows) {
+                    bool ay = row >= psg_envelope_table && row < psg_envelope_table + PSG_ENVELOPE_TABLE_SIZE;
+                    add(int64_t(ay ? row - psg_envelope_table : 100000 + (row - ym_envelope_table.data())));
+                }
+            } else if (p.at != psg_sample_buffer || samples) {
+                add(p.at, p.size);
+            }
         }
-        add(psg_position), add(psg_phase), add(psg_output_index), add(psg_partial_sums);
-        if (samples) add(psg_sample_buffer);
     }
 };
 
