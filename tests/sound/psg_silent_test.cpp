@@ -159,6 +159,43 @@ bool mode_silent(const ModeCase& m) {
     return m.ym ? YmSteps44k::silent() : AySteps44k::silent();
 }
 
+// A frame's register writes, levels often 0, short envelopes often; in
+// Turbo Sound, chip selects among them (register 0xFE chip 0, 0xFF chip 1).
+struct Write {
+    int32_t tstate;
+    uint8_t reg, value;
+};
+std::vector<Write> random_frame_writes(std::mt19937& rng, bool turbo) {
+    std::vector<Write> writes;
+    int32_t t = int32_t(rng() % 3000);
+    while (t < int32_t(frame_length) + 40) {
+        uint8_t reg = uint8_t(rng() % 17);
+        uint8_t value = uint8_t(rng());
+        if (reg >= 8 && reg <= 10) value = random_amplitude(rng);
+        if (reg == 12 && rng() % 2) value = 0;
+        if (turbo && rng() % 4 == 0) writes.push_back({t, uint8_t(rng() % 2 ? 0xFF : 0xFE), 0});
+        writes.push_back({t, reg, value});
+        t += int32_t(1 + rng() % (rng() % 4 ? 9000 : 60));
+    }
+    return writes;
+}
+
+// Plays the writes through `write`; `after` runs after each register write.
+template <class After>
+void play_writes(const std::vector<Write>& writes, PsgRoutine write, After after) {
+    for (const Write& w : writes) {
+        if (w.reg >= 0xFE) {
+            psg_chip_offset = w.reg == 0xFF ? 16 : 0;
+            continue;
+        }
+        psg_write_register = w.reg;
+        psg_write_value = w.value;
+        psg_write_tstate = uint32_t(w.tstate);
+        write();
+        after();
+    }
+}
+
 }  // namespace
 
 // From random states of silent chips, a run of steps skipped at once leaves
@@ -213,41 +250,16 @@ TEST(PsgSilent, RandomFramesRenderAsWithoutTheSkip) {
                 silence_channels(rng, 0, m.ym);
                 if (turbo) silence_channels(rng, 1, true);
             }
-            // The frame's writes: T-states, registers and values.
-            struct Write {
-                int32_t tstate;
-                uint8_t reg, value;
-            };
-            std::vector<Write> writes;
-            int32_t t = int32_t(rng() % 3000);
-            while (t < int32_t(frame_length) + 40) {
-                uint8_t reg = uint8_t(rng() % 17);
-                uint8_t value = uint8_t(rng());
-                if (reg >= 8 && reg <= 10) value = random_amplitude(rng);
-                // Short envelopes, which end within the frame.
-                if (reg == 12 && rng() % 2) value = 0;
-                writes.push_back({t, reg, value});
-                if (turbo && rng() % 4 == 0) writes.push_back({t, uint8_t(0xFE + rng() % 2), 0});
-                t += int32_t(1 + rng() % (rng() % 4 ? 9000 : 60));
-            }
+            std::vector<Write> writes = random_frame_writes(rng, turbo);
             PsgState start = capture();
             uint32_t chip_offset = psg_chip_offset;
             bool was_silent = false, was_sounding = false;
+            auto note = [&] { (mode_silent(m) ? was_silent : was_sounding) = true; };
             auto run = [&](const PsgRenderMode& routines) {
                 restore(start);
                 psg_chip_offset = chip_offset;
-                for (const Write& w : writes) {
-                    if (w.reg >= 0xFE) {
-                        psg_chip_offset = w.reg == 0xFF ? 16 : 0;
-                        continue;
-                    }
-                    (mode_silent(m) ? was_silent : was_sounding) = true;
-                    psg_write_register = w.reg;
-                    psg_write_value = w.value;
-                    psg_write_tstate = uint32_t(w.tstate);
-                    routines.write();
-                }
-                (mode_silent(m) ? was_silent : was_sounding) = true;
+                note();
+                play_writes(writes, routines.write, note);
                 routines.frame_end();
                 return capture();
             };
@@ -320,20 +332,7 @@ TEST(PsgSilent, RandomFramesMatchTheRecordedChains) {
                     if (turbo) silence_channels(rng, 1, true);
                 }
             }
-            int32_t t = int32_t(rng() % 3000);
-            while (t < int32_t(frame_length) + 40) {
-                uint8_t reg = uint8_t(rng() % 17);
-                uint8_t value = uint8_t(rng());
-                if (reg >= 8 && reg <= 10) value = random_amplitude(rng);
-                if (reg == 12 && rng() % 2) value = 0;
-                if (turbo && rng() % 4 == 0) psg_chip_offset = rng() % 2 ? 16 : 0;
-                psg_write_register = reg;
-                psg_write_value = value;
-                psg_write_tstate = uint32_t(t);
-                psg_write_routine();
-                chain.add_state(false);
-                t += int32_t(1 + rng() % (rng() % 4 ? 9000 : 60));
-            }
+            play_writes(random_frame_writes(rng, turbo), psg_write_routine, [&] { chain.add_state(false); });
             psg_frame_end_routine();
             chain.add_state(true);
         }
