@@ -180,6 +180,22 @@ inline void draw_half_line(const uint8_t* pixels, const uint8_t* attrs, const ui
     }
 }
 
+// Output line `line` of display line y: the left half and the left border
+// (odd lines) or the right half and the right border (even lines). Apart
+// from the test, so that a line left alone costs little.
+[[gnu::noinline]] void draw_display_half(uint32_t line, uint32_t y, const uint8_t* pixels, const uint8_t* attrs,
+                                         const uint8_t (*table)[2], uint32_t border) {
+    uint16_t* row = render_target + (48 + 2 * y) * SCREEN_WIDTH + 64;
+    if (line & 1) {
+        fill_rows(row - 64, 64, border);
+        draw_half_line(pixels, attrs, table, row);
+    } else {
+        draw_half_line(pixels, attrs, table, row + 256);
+        fill_rows(row + 512, 64, border);
+    }
+    note_rows_drawn(48 + 2 * y, 50 + 2 * y);
+}
+
 }  // namespace
 
 void set_palette_entry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -242,19 +258,13 @@ void render_scan_line() {
         p += BANK7_DELTA;
         a += BANK7_DELTA;
     }
-    uint16_t* row = render_target + (48 + 2 * y) * SCREEN_WIDTH + 64;
-    if (line & 1) {
-        const uint8_t(*table)[2] = table_for(memory + a);
-        if (!line_changed(line, table, border_index, memory + p, memory + a)) return;
-        fill_rows(row - 64, 64, border);
-        draw_half_line(memory + p, memory + a, table, row);
-    } else {
-        const uint8_t(*table)[2] = table_for(memory + a + 16);
-        if (!line_changed(line, table, border_index, memory + p + 16, memory + a + 16)) return;
-        draw_half_line(memory + p + 16, memory + a + 16, table, row + 256);
-        fill_rows(row + 512, 64, border);
+    if (!(line & 1)) {
+        p += 16;
+        a += 16;
     }
-    note_rows_drawn(48 + 2 * y, 50 + 2 * y);
+    const uint8_t(*table)[2] = table_for(memory + a);
+    if (line_changed(line, table, border_index, memory + p, memory + a))
+        draw_display_half(line, y, memory + p, memory + a, table, border);
 }
 
 void invalidate_rendered_lines() {
