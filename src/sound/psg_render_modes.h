@@ -10,7 +10,6 @@
 
 namespace psg_render {
 
-
 enum Family { AY_44K, YM_44K, AY_88K, YM_88K };
 
 constexpr bool is_ay(int family) { return family == AY_44K || family == AY_88K; }
@@ -165,9 +164,7 @@ template <int FAMILY, int LAYOUT, class GEN, bool SKIP_SILENT>
 
 template <int FAMILY, int LAYOUT, class GEN, bool TURBO, bool SKIP_SILENT>
 void write_psg_reg() {
-    uint32_t t = psg_write_tstate;
-    if (t > psg_tick_table_last) t = psg_tick_table_last;
-    uint32_t target = psg_tick_table[t];
+    uint32_t target = psg_tick_of(psg_write_tstate);
     if constexpr (is_ay(FAMILY)) target &= ~1u;
     if (target > psg_position) {
         uint32_t half_ticks = target - psg_position;
