@@ -175,7 +175,10 @@ std::vector<Write> random_frame_writes(std::mt19937& rng, bool turbo) {
         if (reg == 12 && rng() % 2) value = 0;
         if (turbo && rng() % 4 == 0) writes.push_back({t, uint8_t(rng() % 2 ? 0xFF : 0xFE), 0});
         writes.push_back({t, reg, value});
-        t += int32_t(1 + rng() % (rng() % 4 ? 9000 : 60));
+        // Mostly far apart, now and then close together (one draw, then the
+        // other: the order of a % b's operands is not fixed).
+        uint32_t gap = rng();
+        t += int32_t(1 + gap % (rng() % 4 ? 9000 : 60));
     }
     return writes;
 }
