@@ -1,5 +1,6 @@
 // The SIMD mixer against the plain one over the 88,200 block, and a frame of
-// YM rendering, each timed in the same run.
+// YM rendering of a sounding chip and of a silent one, each timed in the
+// same run.
 #include <chrono>
 #include <cstdio>
 
@@ -36,7 +37,12 @@ int main() {
     psg_regs[7] = 0x30;
     psg_regs[8] = 0x10;
     psg_regs[11] = 3;
+    psg_regs[13] = 8;  // a ramp repeated for ever: the chip never falls silent
     double frame = seconds_of(psg_frame_end_routine, 2000);
     std::printf("YM frame render %.1f us (a frame lasts 20000 us)\n", 1e6 * frame / 2000);
+    psg_regs[8] = 0;
+    double silent = seconds_of(psg_frame_end_routine, 20000);
+    std::printf("YM frame render, silent chip %.2f us\n", 1e6 * silent / 20000);
+    std::printf("ratio sounding/silent %.0f\n", frame / 2000 / (silent / 20000));
     return 0;
 }

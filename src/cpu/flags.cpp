@@ -2,9 +2,6 @@
 
 uint16_t add_table[65536];
 uint16_t sub_table[65536];
-uint16_t and_table[65536];
-uint16_t xor_table[65536];
-uint16_t or_table[65536];
 uint8_t cp_flags[65536];
 uint16_t adc_table[2 * 65536];
 uint16_t sbc_table[2 * 65536];
@@ -200,24 +197,6 @@ void build_sub_table() {
         sub_table[i] = uint16_t(((a - n) & 0xFF) | (sub_flags(a, n, 0) << 8));
     }
 }
-void build_and_table() {
-    for (uint32_t i = 0; i < 65536; i++) {
-        uint32_t r = (i & 0xFF) & (i >> 8);
-        and_table[i] = uint16_t(r | ((sz53p(r) | FLAG_H) << 8));
-    }
-}
-void build_xor_table() {
-    for (uint32_t i = 0; i < 65536; i++) {
-        uint32_t r = (i & 0xFF) ^ (i >> 8);
-        xor_table[i] = uint16_t(r | (sz53p(r) << 8));
-    }
-}
-void build_or_table() {
-    for (uint32_t i = 0; i < 65536; i++) {
-        uint32_t r = (i & 0xFF) | (i >> 8);
-        or_table[i] = uint16_t(r | (sz53p(r) << 8));
-    }
-}
 void build_cp_table() {
     for (uint32_t i = 0; i < 65536; i++) {
         uint32_t a = i & 0xFF, n = i >> 8;
@@ -259,9 +238,6 @@ void build_szp_tables() {
 void build_flag_tables() {
     build_add_table();
     build_sub_table();
-    build_and_table();
-    build_xor_table();
-    build_or_table();
     build_cp_table();
     build_adc_tables();
     build_sbc_tables();

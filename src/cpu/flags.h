@@ -9,12 +9,11 @@
 constexpr uint8_t FLAG_S = 0x80, FLAG_Z = 0x40, FLAG_5 = 0x20, FLAG_H = 0x10, FLAG_3 = 0x08,
                   FLAG_PV = 0x04, FLAG_N = 0x02, FLAG_C = 0x01;
 
-// Built tables (filled by the builders below).
+// Built tables (filled by the builders below). AND, XOR and OR need no
+// two-operand table: their flags are sz53p_flags of the result (with H for
+// AND).
 extern uint16_t add_table[65536];
 extern uint16_t sub_table[65536];
-extern uint16_t and_table[65536];
-extern uint16_t xor_table[65536];
-extern uint16_t or_table[65536];
 extern uint8_t cp_flags[65536];
 extern uint16_t adc_table[2 * 65536];  // carry-0 half, then carry-1 half
 extern uint16_t sbc_table[2 * 65536];
@@ -26,9 +25,6 @@ extern uint8_t sz53p_flags[256];
 
 void build_add_table();
 void build_sub_table();
-void build_and_table();
-void build_xor_table();
-void build_or_table();
 void build_cp_table();
 void build_adc_tables();
 void build_sbc_tables();

@@ -5,7 +5,6 @@
 #include "frontend/host_hardware.h"
 #include "machine/devices.h"
 #include "machine/startup.h"
-#include "machine/video.h"
 #include "media/tape.h"
 #include "platform/host_console.h"
 #include "sound/psg_log.h"
@@ -38,7 +37,6 @@ void quit_emulator(const std::string& message) {
 
 void shut_down_emulator() {
     release_tape_data();
-    release_pixel_tables();
     if (kill_windows) end_host_critical_section();
     set_keyboard_leds(0);
     write_cmos_back();

@@ -1,6 +1,8 @@
 #include "machine/startup.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "cpu/dispatch.h"
@@ -58,6 +60,17 @@ constexpr uint32_t PICTURE_BUFFER_BYTES = 614416;  // the screen buffer, 16 byte
 // RAM and ROM pages 0-35 start cleared: the 128K banks, the ROMs and the
 // extended RAM below the Pentagon's cache.
 constexpr uint32_t CLEARED_PAGES = 36;
+
+// Zeroes [p, p + n) writing only the 4 KB blocks that are not 0 already:
+// memory that nothing has written yet stays unbacked.
+void clear_nonzero_blocks(uint8_t* p, size_t n) {
+    constexpr size_t BLOCK = 4096;
+    for (size_t at = 0; at < n; at += BLOCK) {
+        size_t len = n - at < BLOCK ? n - at : BLOCK;
+        uint8_t* b = p + at;
+        if (b[0] != 0 || std::memcmp(b, b + 1, len - 1) != 0) std::memset(b, 0, len);
+    }
+}
 
 void create_cmos_file_if_missing() {
     if (file_exists("cmos.dat")) return;
@@ -184,7 +197,7 @@ void set_start_up_defaults() {
 
     build_dispatch_tables();
 
-    std::memset(memory, 0, CLEARED_PAGES * PAGE_SIZE);
+    clear_nonzero_blocks(memory, CLEARED_PAGES * PAGE_SIZE);
     reset_wd1793();
     slt_loaded = 0;
     slt_path.clear();
@@ -214,7 +227,9 @@ void open_host_and_media(int argc, char** argv) {
     sound_mode = win_sound_rate == 88200 ? SOUND_STEREO16_88K : SOUND_STEREO16;
 
     init_video();
-    if (!back_buffer) back_buffer = new uint16_t[BACK_BUFFER_BYTES / 2]();
+    // Zeroed by calloc: its pages stay unbacked until a menu draws.
+    if (!back_buffer) back_buffer = static_cast<uint16_t*>(std::calloc(BACK_BUFFER_BYTES / 2, sizeof(uint16_t)));
+    if (!back_buffer) throw std::bad_alloc();
     text_draw_target = back_buffer;
     build_glyph_bit_table();
     std::memset(audio_ring.slot[0], 0, SAMPLES_PER_FRAME_44K * STEREO_SAMPLE_BYTES);
@@ -276,7 +291,6 @@ void finish_start_up() {
     restart_line_events();
     for (uint8_t c = 0; c < 8; ++c)
         for (uint8_t& b : border_colour_index[c]) b = gigascreen_palette ? uint8_t(c * 0x11) : c;
-    build_palette_pixel_table();
     hires_mode = 0;
 
     install_dispatch_patches(PATCHES_HARDWARE_VARIANTS);

@@ -29,9 +29,8 @@ static DefaultPalette default_palette;
 uint8_t palette_bgr[256][4];
 uint16_t palette_rgb565[256];
 uint8_t gigascreen_palette;
-uint8_t* plain_pixel_table;
-uint8_t* flash_pixel_table;
-uint8_t* palette_pixel_table;
+uint8_t plain_pixel_table[256][2];
+uint8_t flash_pixel_table[256][2];
 uint32_t pixel_line_offsets[192];
 uint32_t attr_line_offsets[192];
 uint16_t* screen_buffer;
@@ -41,7 +40,6 @@ uint8_t line_attribute_mode;
 
 namespace {
 
-constexpr uint32_t PIXEL_TABLE_SIZE = 256 * 256 * 16;
 constexpr uint32_t BANK5_OFFSET = 5 * PAGE_SIZE;
 constexpr uint32_t BANK7_DELTA = 2 * PAGE_SIZE;
 
@@ -76,7 +74,7 @@ struct LineOffsets {
 // when this changes.
 struct LineSource {
     const uint16_t* target;
-    const uint8_t* table;
+    const void* table;
     uint32_t generation;
     uint8_t border;
     uint8_t valid;
@@ -103,7 +101,7 @@ inline bool same_16_bytes(const uint8_t* a, const uint8_t* b) {
 }
 
 // True when line `line` must be drawn; records the new source.
-inline bool line_changed(uint32_t line, const uint8_t* table, uint8_t border, const uint8_t* pixels,
+inline bool line_changed(uint32_t line, const void* table, uint8_t border, const uint8_t* pixels,
                          const uint8_t* attrs) {
     LineSource& d = drawn[line];
     bool same = d.valid && d.target == render_target && d.table == table && d.generation == table_generation &&
@@ -125,26 +123,31 @@ uint8_t rounded(double value) { return uint8_t(std::nearbyint(value)); }
 
 const uint8_t* colour_map() { return gigascreen_palette ? colour_index_map_giga : colour_index_map; }
 
-// Entry n of (pixels, attr): the palette index of output pixel n, from the
-// colour bytes ink = attr AND 0x47 and paper = attr AND 0x78.
-void build_pixel_table(uint8_t*& table, bool flash) {
-    if (!table) table = new uint8_t[PIXEL_TABLE_SIZE];
+// The palette indices of the colour bytes ink = attr AND 0x47 and paper =
+// attr AND 0x78 of every attribute.
+void build_pixel_table(uint8_t (&table)[256][2], bool flash) {
     ++table_generation;
     const uint8_t* map = colour_map();
-    for (uint32_t pixels = 0; pixels < 256; ++pixels) {
-        for (uint32_t attr = 0; attr < 256; ++attr) {
-            uint8_t ink = uint8_t(attr & 0x47), paper = uint8_t(attr & 0x78);
-            if (flash && (attr & 0x80)) std::swap(ink, paper);
-            uint8_t* entry = table + (pixels * 256 + attr) * 16;
-            for (int j = 0; j < 8; ++j) {
-                uint8_t colour = (pixels >> (7 - j)) & 1 ? ink : paper;
-                entry[2 * j] = entry[2 * j + 1] = map[colour];
-            }
-        }
+    for (uint32_t attr = 0; attr < 256; ++attr) {
+        uint8_t ink = uint8_t(attr & 0x47), paper = uint8_t(attr & 0x78);
+        if (flash && (attr & 0x80)) std::swap(ink, paper);
+        table[attr][0] = map[ink];
+        table[attr][1] = map[paper];
     }
 }
 
 inline void store_pair(uint16_t* at, uint32_t pair) { std::memcpy(at, &pair, 4); }
+
+// The table a half line draws with: the flash table only where one of its
+// 16 attributes has FLASH, since elsewhere both tables are the same. So a
+// change of phase redraws only the lines with FLASH cells.
+inline const uint8_t (*table_for(const uint8_t* attrs))[2] {
+    if (!(flash_phase & 1)) return plain_pixel_table;
+    uint64_t a0, a1;
+    std::memcpy(&a0, attrs, 8);
+    std::memcpy(&a1, attrs + 8, 8);
+    return ((a0 | a1) & 0x8080808080808080u) ? flash_pixel_table : plain_pixel_table;
+}
 
 // Both output rows of a display line: `count` pixels from `row` on.
 inline void fill_rows(uint16_t* row, uint32_t count, uint32_t pair) {
@@ -155,21 +158,42 @@ inline void fill_rows(uint16_t* row, uint32_t count, uint32_t pair) {
     }
 }
 
-// Sixteen pixel bytes of one display line into both of its output rows.
-inline void draw_half_line(const uint8_t* pixels, const uint8_t* attrs, const uint8_t* table, uint16_t* row) {
+// Sixteen pixel bytes of one display line into both of its output rows:
+// each pixel a pair of output pixels, the ink's where its bit is set.
+inline void draw_half_line(const uint8_t* pixels, const uint8_t* attrs, const uint8_t (*table)[2], uint16_t* row) {
     uint16_t* next = row + SCREEN_WIDTH;
     const uint16_t* palette = palette_rgb565;
     for (int k = 0; k < 16; ++k) {
-        const uint8_t* entry = table + ((uint32_t(pixels[k]) << 8) | attrs[k]) * 16;
+        const uint8_t* colours = table[attrs[k]];
+        uint32_t ink = palette[colours[0]], paper = palette[colours[1]];
+        paper |= paper << 16;
+        uint32_t difference = (ink | (ink << 16)) ^ paper;
+        uint32_t bits = pixels[k];
         for (int j = 0; j < 8; ++j) {
-            uint32_t colour = palette[entry[2 * j]];
-            uint32_t pair = colour | (colour << 16);
+            uint32_t set = 0u - ((bits >> (7 - j)) & 1);
+            uint32_t pair = paper ^ (difference & set);
             store_pair(row + 2 * j, pair);
             store_pair(next + 2 * j, pair);
         }
         row += 16;
         next += 16;
     }
+}
+
+// Output line `line` of display line y: the left half and the left border
+// (odd lines) or the right half and the right border (even lines). Apart
+// from the test, so that a line left alone costs little.
+[[gnu::noinline]] void draw_display_half(uint32_t line, uint32_t y, const uint8_t* pixels, const uint8_t* attrs,
+                                         const uint8_t (*table)[2], uint32_t border) {
+    uint16_t* row = render_target + (48 + 2 * y) * SCREEN_WIDTH + 64;
+    if (line & 1) {
+        fill_rows(row - 64, 64, border);
+        draw_half_line(pixels, attrs, table, row);
+    } else {
+        draw_half_line(pixels, attrs, table, row + 256);
+        fill_rows(row + 512, 64, border);
+    }
+    note_rows_drawn(48 + 2 * y, 50 + 2 * y);
 }
 
 }  // namespace
@@ -214,22 +238,6 @@ void build_palette() {
 void build_flash_pixel_table() { build_pixel_table(flash_pixel_table, true); }
 void build_plain_pixel_table() { build_pixel_table(plain_pixel_table, false); }
 
-void build_palette_pixel_table() {
-    if (!palette_pixel_table) palette_pixel_table = new uint8_t[PIXEL_TABLE_SIZE];
-    const uint8_t* map = colour_map();
-    for (uint32_t pixels = 0; pixels < 256; ++pixels) {
-        for (uint32_t attr = 0; attr < 256; ++attr) {
-            uint8_t ink = map[attr & 0x47], paper = map[attr & 0x78];
-            uint8_t* entry = palette_pixel_table + (pixels * 256 + attr) * 16;
-            for (int j = 0; j < 8; ++j) {
-                uint8_t colour = (pixels >> (7 - j)) & 1 ? ink : paper;
-                if (attr & 0x80) colour = uint8_t((ink & 0x0F) | (paper << 4));
-                entry[2 * j] = entry[2 * j + 1] = colour;
-            }
-        }
-    }
-}
-
 void render_scan_line() {
     uint32_t line = line_index;
     if (line >= SCREEN_HEIGHT || !render_target) return;
@@ -244,24 +252,19 @@ void render_scan_line() {
         return;
     }
     uint32_t y = (line - 48) >> 1;
-    const uint8_t* table = (flash_phase & 1) ? flash_pixel_table : plain_pixel_table;
     uint32_t p = pixel_line_offsets[y];
     uint32_t a = line_attribute_mode == 1 ? p + 0x2000 : attr_line_offsets[y];
     if (!normal_screen) {
         p += BANK7_DELTA;
         a += BANK7_DELTA;
     }
-    uint16_t* row = render_target + (48 + 2 * y) * SCREEN_WIDTH + 64;
-    if (line & 1) {
-        if (!line_changed(line, table, border_index, memory + p, memory + a)) return;
-        fill_rows(row - 64, 64, border);
-        draw_half_line(memory + p, memory + a, table, row);
-    } else {
-        if (!line_changed(line, table, border_index, memory + p + 16, memory + a + 16)) return;
-        draw_half_line(memory + p + 16, memory + a + 16, table, row + 256);
-        fill_rows(row + 512, 64, border);
+    if (!(line & 1)) {
+        p += 16;
+        a += 16;
     }
-    note_rows_drawn(48 + 2 * y, 50 + 2 * y);
+    const uint8_t(*table)[2] = table_for(memory + a);
+    if (line_changed(line, table, border_index, memory + p, memory + a))
+        draw_display_half(line, y, memory + p, memory + a, table, border);
 }
 
 void invalidate_rendered_lines() {
@@ -283,11 +286,4 @@ void init_palette_unit() { scan_intensity = 0.8; }
 void init_video_tables_unit() {
     flash_phase = 0;
     line_attribute_mode = 0;
-}
-
-void release_pixel_tables() {
-    delete[] plain_pixel_table;
-    delete[] flash_pixel_table;
-    delete[] palette_pixel_table;
-    plain_pixel_table = flash_pixel_table = palette_pixel_table = nullptr;
 }

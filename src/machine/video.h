@@ -11,11 +11,11 @@ extern uint8_t palette_red[256], palette_green[256], palette_blue[256];
 extern uint8_t palette_bgr[256][4];  // blue, green, red, 0
 extern uint16_t palette_rgb565[256];
 extern uint8_t gigascreen_palette;   // the palette holds the 256 pair mixes
-extern uint8_t* plain_pixel_table;   // [pixel byte][attribute][16] palette indices
-extern uint8_t* flash_pixel_table;   // the same with FLASH cells inverted
-// The same layout with ink and paper packed into one byte for FLASH cells;
-// nothing draws from it.
-extern uint8_t* palette_pixel_table;
+// The palette indices of each attribute's ink [0] and paper [1]; a pixel
+// byte's set bits show the ink. In the flash table the two are exchanged for
+// FLASH attributes.
+extern uint8_t plain_pixel_table[256][2];
+extern uint8_t flash_pixel_table[256][2];
 extern uint32_t pixel_line_offsets[192];
 extern uint32_t attr_line_offsets[192];
 // 640 x 480 RGB565 pixels (+16 bytes), what the line events draw; start-up
@@ -31,7 +31,6 @@ void build_palette();
 // The pixel tables hold palette indices for the gigascreen_palette in force.
 void build_flash_pixel_table();
 void build_plain_pixel_table();
-void build_palette_pixel_table();
 // Draws output line line_index (0-479) into render_target, with the border
 // row border_colour_index[border_colour AND 7]; the line events call it
 // through line_renderer (machine/frame.h).
@@ -50,4 +49,3 @@ void prepare_video_for_menu();
 void prepare_video_for_panel();
 void init_palette_unit();
 void init_video_tables_unit();
-void release_pixel_tables();

@@ -3,6 +3,7 @@
 #include "sound/dac.h"
 
 #include <cmath>
+#include <cstring>
 
 alignas(16) uint16_t covox_buffer[DAC_BUFFER_VALUES];
 alignas(16) uint16_t soundrive_out_a[DAC_BUFFER_VALUES];
@@ -82,10 +83,21 @@ void write_dac(const DacChannel& ch, uint8_t value) {
     *ch.level = value;
 }
 
+// The level from sample `from` to the block's end, a stereo sample (two
+// little-endian halves) at a time, the other half kept: a loop the compiler
+// fills whole vectors with.
 void complete_channel(const DacChannel& ch, uint32_t from) {
-    uint16_t v = uint16_t(*ch.level * ch.scale);
+    uint32_t v = uint16_t(*ch.level * ch.scale);
     uint32_t last = last_sample_index < MAX_SAMPLES_PER_FRAME ? last_sample_index : MAX_SAMPLES_PER_FRAME - 1;
-    for (uint32_t i = from; i <= last; ++i) put(ch, i, v);
+    uint32_t keep = ch.both ? 0 : ch.half ? 0xFFFFu : 0xFFFF0000u;
+    uint32_t level = ch.both ? v | (v << 16) : v << (16 * ch.half);
+    uint16_t* out = ch.buffer;
+    for (uint32_t i = from; i <= last; ++i) {
+        uint32_t sample;
+        std::memcpy(&sample, out + 2 * i, 4);
+        sample = (sample & keep) | level;
+        std::memcpy(out + 2 * i, &sample, 4);
+    }
     *ch.last_sample = 0;
 }
 

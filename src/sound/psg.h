@@ -43,10 +43,20 @@ extern uint16_t psg_envelope_table[PSG_ENVELOPE_TABLE_SIZE];
 extern const std::array<uint16_t, 2048> ym_envelope_table;
 
 constexpr uint32_t PSG_HALF_TICKS_PER_FRAME = 4410;
+// The T-states a frame and its overrun may span at the most.
 constexpr uint32_t PSG_TICK_TABLE_SIZE = 72451;
-extern uint16_t psg_tick_table[PSG_TICK_TABLE_SIZE];
-// The last entry build_psg_tables filled; write T-states are clamped to it.
+// The frame length and the last T-state build_psg_tables set up; write
+// T-states are clamped to the last.
+extern uint32_t psg_tick_frame;
 extern uint32_t psg_tick_table_last;
+// The half-ticks of the frame before T-state t: t x 4,410 / psg_tick_frame,
+// truncated; the overrun's T-states count as the frame's last.
+inline uint32_t psg_tick_of(uint32_t t) {
+    if (t > psg_tick_table_last) t = psg_tick_table_last;
+    if (t >= psg_tick_frame) t = psg_tick_frame - 1;
+    static_assert(uint64_t(PSG_TICK_TABLE_SIZE) * PSG_HALF_TICKS_PER_FRAME < (uint64_t(1) << 32));
+    return t * PSG_HALF_TICKS_PER_FRAME / psg_tick_frame;
+}
 
 void init_psg_unit();
 void build_psg_tables(int32_t frame_tstates, int32_t extra);
@@ -70,7 +80,7 @@ constexpr int PSG_RENDER_MODE_COUNT = 27;
 constexpr uint8_t PSG_MODES_STEREO16 = 2;
 constexpr uint8_t PSG_MODES_STEREO16_88K = 14;
 constexpr uint8_t PSG_MODE_TURBO_SOUND = 26;
-extern const PsgRenderMode psg_render_modes[PSG_RENDER_MODE_COUNT];
+extern const std::array<PsgRenderMode, PSG_RENDER_MODE_COUNT> psg_render_modes;
 
 extern PsgRoutine psg_write_routine;
 extern PsgRoutine psg_frame_end_routine;

@@ -68,7 +68,7 @@ static constexpr std::array<uint16_t, 2048> make_ym_envelope_table() {
 
 const std::array<uint16_t, 2048> ym_envelope_table = make_ym_envelope_table();
 
-uint16_t psg_tick_table[PSG_TICK_TABLE_SIZE];
+uint32_t psg_tick_frame = 1;
 uint32_t psg_tick_table_last;
 
 uint8_t stereo_layout;
@@ -95,12 +95,10 @@ void init_psg_unit() {
 }
 
 void build_psg_tables(int32_t frame_tstates, int32_t extra) {
-    // Tick table. Out-of-range arguments are clamped to the storage.
+    // Ticks (psg_tick_of). Out-of-range arguments are clamped to the span.
     uint32_t frame = uint32_t(std::clamp<int32_t>(frame_tstates, 1, int32_t(PSG_TICK_TABLE_SIZE)));
     uint32_t more = uint32_t(std::clamp<int32_t>(extra, 0, int32_t(PSG_TICK_TABLE_SIZE - frame)));
-    for (uint32_t i = 0; i < frame; ++i)
-        psg_tick_table[i] = uint16_t((uint64_t(i) * PSG_HALF_TICKS_PER_FRAME) / frame);
-    for (uint32_t i = frame; i < frame + more; ++i) psg_tick_table[i] = psg_tick_table[frame - 1];
+    psg_tick_frame = frame;
     psg_tick_table_last = frame + more - 1;
 
     // AY envelope: four segments of 16 per shape.
@@ -125,8 +123,8 @@ void build_psg_tables(int32_t frame_tstates, int32_t extra) {
             }
 }
 
-void tick_ay_44k() { step_ay_44k(); }
-void tick_ym_44k() { step_ym_44k(); }
-void tick_ay_88k() { step_ay_88k(); }
-void tick_ym_88k() { step_ym_88k(); }
-void tick_turbo_sound() { step_turbo_sound(); }
+void tick_ay_44k() { step_once<AySteps44k>(); }
+void tick_ym_44k() { step_once<YmSteps44k>(); }
+void tick_ay_88k() { step_once<AySteps88k>(); }
+void tick_ym_88k() { step_once<YmSteps88k>(); }
+void tick_turbo_sound() { step_once<TurboSoundSteps>(); }

@@ -25,7 +25,7 @@ uint32_t last_sample_index;
 
 uint8_t beeper_positions[BEEPER_POSITION_ENTRIES];
 uint8_t tapeout_positions[BEEPER_POSITION_ENTRIES];
-uint32_t beeper_position_table[BEEPER_POSITION_TABLE_SIZE];
+double beeper_tstates_per_position = INFINITY;
 
 alignas(16) uint16_t sound_mix_buffer[SOUND_MIX_VALUES];
 alignas(16) uint16_t tapeout_sound_buffer[TAPEOUT_SOUND_VALUES];
@@ -48,15 +48,18 @@ void init_sound_block() {
 }
 
 void build_beeper_position_table() {
-    double q = (double(frame_length) + 1.0) / double(80 * samples_per_frame());
-    for (uint32_t t = 0; t < BEEPER_POSITION_TABLE_SIZE; ++t)
-        beeper_position_table[t] = uint32_t(std::nearbyint(double(t) / q));
+    beeper_tstates_per_position = (double(frame_length) + 1.0) / double(80 * samples_per_frame());
 }
 
 uint32_t beeper_position_of(int64_t tstate) {
     if (tstate < 0) tstate = 0;
     if (tstate >= int64_t(BEEPER_POSITION_TABLE_SIZE)) tstate = BEEPER_POSITION_TABLE_SIZE - 1;
-    return beeper_position_table[tstate];
+    // Rounded to the nearest integer, ties to even, as std::nearbyint does
+    // for 0 <= x < 2^52, where adding 2^52 leaves no fraction; without a
+    // call into the maths library.
+    constexpr double TWO_52 = 4503599627370496.0;
+    double x = double(tstate) / beeper_tstates_per_position;
+    return uint32_t((x + TWO_52) - TWO_52);
 }
 
 void add_beeper_run(uint8_t* counts, uint32_t first, uint32_t last) {

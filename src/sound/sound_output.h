@@ -24,8 +24,8 @@ constexpr uint32_t STEREO_SAMPLE_BYTES = 4;  // left, then right, 16 bits each
 constexpr uint32_t SOUND_MIX_VALUES = 16020 / 2;
 constexpr uint32_t TAPEOUT_SOUND_VALUES = 15912 / 2;
 constexpr uint32_t BEEPER_POSITION_ENTRIES = 10001;
-// One entry per T-state 0 ... 72,450: past the longest normal frame by more
-// than the last instruction of a frame can run over.
+// T-states 0 ... 72,450 have their own positions: past the longest normal
+// frame by more than the last instruction of a frame can run over.
 constexpr uint32_t BEEPER_POSITION_TABLE_SIZE = 72451;
 
 extern uint8_t sound_mode;
@@ -38,7 +38,9 @@ uint32_t samples_per_frame();
 
 extern uint8_t beeper_positions[BEEPER_POSITION_ENTRIES];
 extern uint8_t tapeout_positions[BEEPER_POSITION_ENTRIES];
-extern uint32_t beeper_position_table[BEEPER_POSITION_TABLE_SIZE];
+// T-states per sub-position, (frame length + 1) / (80 x samples per frame)
+// at start-up; infinite (every position 0) until then.
+extern double beeper_tstates_per_position;
 
 extern uint16_t sound_mix_buffer[SOUND_MIX_VALUES];
 extern uint16_t tapeout_sound_buffer[TAPEOUT_SOUND_VALUES];
@@ -54,9 +56,11 @@ extern SoundMixer sound_mixer;
 uint32_t normal_speed_tstate();
 
 void init_sound_block();
+// Sets beeper_tstates_per_position from the frame length and sound mode.
 void build_beeper_position_table();
-// The sub-position (1/80 of an output sample) of a T-state; T-states past
-// the table's end count as its last entry.
+// The sub-position (1/80 of an output sample) of a T-state, the nearest to
+// T / beeper_tstates_per_position (ties to even); T-states from
+// BEEPER_POSITION_TABLE_SIZE on count as the last one before it.
 uint32_t beeper_position_of(int64_t tstate);
 // One count for every sub-position first ... last, into entry p / 80 of
 // `counts` (beeper_positions or tapeout_positions). Nothing when last < first.

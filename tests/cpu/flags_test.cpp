@@ -43,9 +43,6 @@ TEST_F(FlagTables, TwoOperandTablesFollowTheRules) {
             ASSERT_EQ(cp_flags[i], (f & ~0x28) | (n & 0x28));
             r = sub_rule(a, n, 1, f);
             ASSERT_EQ(sbc_table[65536 + i], r | f << 8);
-            ASSERT_EQ(and_table[i], (a & n) | (szxy(a & n) | 0x10 | parity_even(a & n) * 4) << 8);
-            ASSERT_EQ(xor_table[i], (a ^ n) | (szxy(a ^ n) | parity_even(a ^ n) * 4) << 8);
-            ASSERT_EQ(or_table[i], (a | n) | (szxy(a | n) | parity_even(a | n) * 4) << 8);
         }
 }
 

@@ -1,5 +1,6 @@
 #include "machine_fixture.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "frontend/settings.h"
@@ -29,7 +30,7 @@ MachineTest::~MachineTest() {
         // a test that broke cmos.dat on purpose
     }
     // What finish_start_up built goes back to its state at program load.
-    std::memset(beeper_position_table, 0, sizeof beeper_position_table);
+    beeper_tstates_per_position = INFINITY;
     std::memset(beeper_positions, 0, sizeof beeper_positions);
     std::memset(tapeout_positions, 0, sizeof tapeout_positions);
     last_sample_index = 0;

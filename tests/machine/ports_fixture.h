@@ -128,7 +128,6 @@ inline void set_up_video() {
     build_plain_pixel_table();
     for (uint8_t c = 0; c < 8; ++c)
         for (uint8_t& b : border_colour_index[c]) b = gigascreen_palette ? uint8_t(c * 0x11) : c;
-    build_palette_pixel_table();
     if (!screen_buffer) screen_buffer = new uint16_t[SCREEN_WIDTH * SCREEN_HEIGHT + 8]();
     screen_pitch = 640;
     line_renderer = render_scan_line;

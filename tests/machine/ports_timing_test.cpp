@@ -10,7 +10,7 @@ struct AccessMoment : ::testing::Test {
         build_dispatch_tables();
         if (!opcode_table[0xD3] || !ed_opcode_table[0x79]) GTEST_SKIP() << "skipped: the Z80 core is not built";
         set_up_machine(MODEL_PENTAGON);
-        for (uint32_t t = 0; t < BEEPER_POSITION_TABLE_SIZE; ++t) beeper_position_table[t] = t;
+        beeper_tstates_per_position = 1.0;
         beeper_run_start = -1;
     }
     void run_at(const std::vector<uint8_t>& code, int32_t tstates) {

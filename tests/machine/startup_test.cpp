@@ -68,6 +68,19 @@ TEST_F(StartUp, Defaults) {
     ASSERT_NE(work_buffer, nullptr);
 }
 
+// Pages 0-35 start cleared, whatever lay where in them (the clear skips the
+// blocks that are 0 already); page 36 on is kept.
+TEST_F(StartUp, ClearsPagesUpTo35Only) {
+    const uint32_t dirty[] = {0, 1, 4095, 4096, 4097, 0x14000 + 0x1800, 8 * PAGE_SIZE + 0x3FFF,
+                              35 * PAGE_SIZE, 36 * PAGE_SIZE - 1};
+    for (uint32_t at : dirty) memory[at] = 0xA5;
+    memory[36 * PAGE_SIZE] = 0x5A;
+    set_start_up_defaults();
+    for (uint32_t at : dirty) EXPECT_EQ(memory[at], 0) << at;
+    EXPECT_EQ(memory[36 * PAGE_SIZE], 0x5A);
+    memory[36 * PAGE_SIZE] = 0;
+}
+
 TEST_F(StartUp, FrameLengthAndExactTimingPerModel) {
     struct Case {
         uint8_t model, submodel, perfect_setting;

@@ -7,7 +7,7 @@ struct Ula : ::testing::Test {
     void SetUp() override {
         set_up_machine(MODEL_PENTAGON);
         // A frame of 80 T-states per output sample, so positions are T itself.
-        for (uint32_t t = 0; t < BEEPER_POSITION_TABLE_SIZE; ++t) beeper_position_table[t] = t;
+        beeper_tstates_per_position = 1.0;
         std::memset(beeper_positions, 0, sizeof beeper_positions);
         std::memset(tapeout_positions, 0, sizeof tapeout_positions);
         beeper_run_start = tape_out_run_start = -1;

@@ -119,6 +119,33 @@ TEST_F(Video, ChangedRowsAreTheRowsRedrawn) {
     EXPECT_EQ(rows.end, 480u);
 }
 
+// A change of FLASH phase redraws the lines with a FLASH cell, and only
+// them: here character row 3 (display lines 24-31).
+TEST_F(Video, FlashPhaseRedrawsOnlyTheLinesWithFlashCells) {
+    uint8_t* screen = memory + 5 * PAGE_SIZE;
+    for (uint32_t i = 6144; i < 6912; ++i) screen[i] &= 0x7F;
+    screen[6144 + 3 * 32 + 31] |= 0x80;
+    set_border(4);
+    render_frame();
+    take_changed_rows();
+    for (uint8_t phase : {1, 0, 1}) {
+        flash_phase = phase;
+        render_frame();
+        RowRange rows = take_changed_rows();
+        EXPECT_EQ(rows.first, 48u + 2 * 24) << int(phase);
+        EXPECT_EQ(rows.end, 48u + 2 * 32) << int(phase);
+        EXPECT_EQ(first_difference(reference_picture(screen, 4, phase == 1)), -1) << int(phase);
+    }
+    screen[6144 + 3 * 32 + 31] &= 0x7F;  // the cell redraws once more, plain now
+    render_frame();
+    take_changed_rows();
+    flash_phase = 0;
+    render_frame();
+    RowRange none = take_changed_rows();
+    EXPECT_GE(none.first, none.end) << "no FLASH cell, nothing to redraw";
+    EXPECT_EQ(first_difference(reference_picture(screen, 4, false)), -1);
+}
+
 TEST_F(Video, GigascreenPaletteDrawsTheSamePicture) {
     use_mmx = 1;
     set_up_video();

@@ -1,5 +1,6 @@
 // Covox and SounDrive: sample placement, ramps, frame completion.
 #include <cmath>
+#include <vector>
 
 #include "sound_fixture.h"
 
@@ -130,6 +131,29 @@ TEST(Dac, SounDriveChannelsAndHalves) {
             ASSERT_EQ(cases[i ^ 2].buffer[2 * s], 0);
             ASSERT_EQ(cases[i ^ 2].buffer[2 * s + 1], 0);
         }
+    }
+}
+
+// The frame's completion fills each channel's half from its last write to
+// the block's last sample, keeps the other half (here the other channel's
+// ramp) and leaves the sample past the block alone, at both rates.
+TEST(Dac, CompletionFillsEachHalfToTheBlockEnd) {
+    for (uint8_t rate : {SOUND_STEREO16, SOUND_STEREO16_88K}) {
+        SCOPED_TRACE(int(rate));
+        start_sound(rate);
+        uint32_t n = samples_of(rate), left_at = 100, right_at = n - 100;
+        dac_out(write_soundrive_1f, 200, tstate_of_sample(left_at));
+        dac_out(write_soundrive_5f, 40, tstate_of_sample(right_at));
+        soundrive_out_a[2 * n] = soundrive_out_a[2 * n + 1] = 0xBEEF;
+        std::vector<uint16_t> before(soundrive_out_a, soundrive_out_a + 2 * n);
+        complete_dac_buffers();
+        for (uint32_t i = 0; i < n; ++i) {
+            ASSERT_EQ(soundrive_out_a[2 * i], i <= left_at ? before[2 * i] : 200 * 32) << i;
+            ASSERT_EQ(soundrive_out_a[2 * i + 1], i <= right_at ? before[2 * i + 1] : 40 * 32) << i;
+        }
+        EXPECT_EQ(soundrive_out_a[2 * n], 0xBEEF);
+        EXPECT_EQ(soundrive_out_a[2 * n + 1], 0xBEEF);
+        EXPECT_NE(before[2 * (right_at / 2) + 1], 0) << "the right half ramps";
     }
 }
 

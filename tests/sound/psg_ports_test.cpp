@@ -80,7 +80,7 @@ TEST(PsgPorts, TurboModeRendersToTheDividedTstate) {
     turbo_active = 1;
     turbo_factor = 2;
     psg_out(8, 1, 100000);
-    EXPECT_EQ(psg_position, psg_tick_table[50000]);
+    EXPECT_EQ(psg_position, psg_tick_of(50000));
 }
 
 TEST(PsgPorts, ReadDecodingByModel) {

@@ -309,16 +309,20 @@ TEST(PsgSynth, TurboChip1EnvelopeBeforeItsFirstR13Write) {
 
 TEST(PsgSynth, TickTable) {
     start_sound();
-    EXPECT_EQ(psg_tick_table[0], 0);
-    EXPECT_EQ(psg_tick_table[71679], 4409);
-    EXPECT_EQ(psg_tick_table[71680], 4409);
-    EXPECT_EQ(psg_tick_table[71729], 4409);
-    EXPECT_EQ(psg_tick_table[71730], 0);
+    EXPECT_EQ(psg_tick_of(0), 0u);
+    EXPECT_EQ(psg_tick_of(71679), 4409u);
+    EXPECT_EQ(psg_tick_of(71680), 4409u);
+    EXPECT_EQ(psg_tick_of(71729), 4409u);
+    EXPECT_EQ(psg_tick_of(71730), 4409u);  // clamped to the last
+    EXPECT_EQ(psg_tick_of(1000000), 4409u);
     EXPECT_EQ(psg_tick_table_last, 71729u);
-    EXPECT_EQ(psg_tick_table[35840], 2205);
+    EXPECT_EQ(psg_tick_of(35840), 2205u);
+    EXPECT_EQ(psg_tick_of(16), 0u);  // 16 x 4,410 / 71,680 = 0.98
+    EXPECT_EQ(psg_tick_of(17), 1u);
     // Arguments past the storage are clamped to it.
     build_psg_tables(1000000, 50);
     EXPECT_EQ(psg_tick_table_last, PSG_TICK_TABLE_SIZE - 1);
     build_psg_tables(0, -5);
     EXPECT_EQ(psg_tick_table_last, 0u);
+    EXPECT_EQ(psg_tick_of(5), 0u);
 }

@@ -1,5 +1,6 @@
 // The real chip at the edges of the run: start-up asks for its ports, and
 // every way the program ends leaves it silent.
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -87,7 +88,7 @@ protected:
     void TearDown() override {
         RealAyTest::TearDown();
         // What finish_start_up built goes back to its state at program load.
-        std::memset(beeper_position_table, 0, sizeof beeper_position_table);
+        beeper_tstates_per_position = INFINITY;
         last_sample_index = 0;
         sound_mode = SOUND_MONO8;
     }

@@ -1,5 +1,6 @@
 // Beeper positions, the mixers, the frame reset, the mute and the PSG
 // register clearing.
+#include <cmath>
 #include <random>
 
 #include "frontend/audio_ring.h"
@@ -23,12 +24,16 @@ TEST(SoundOutput, PositionTableEnds) {
         SCOPED_TRACE(testing::Message() << int(c.rate) << " " << c.frame);
         start_sound(c.rate, c.rate == SOUND_STEREO16 ? 2 : 14, c.frame);
         uint32_t n = samples_of(c.rate);
-        EXPECT_EQ(beeper_position_table[0], 0u);
-        EXPECT_EQ(beeper_position_table[c.frame], c.rate == SOUND_STEREO16 ? 80 * n - 1 : 80 * n - 2);
-        // The table's end still falls inside the count buffer.
-        EXPECT_LT(beeper_position_table[BEEPER_POSITION_TABLE_SIZE - 1] / 80, BEEPER_POSITION_ENTRIES);
-        EXPECT_EQ(beeper_position_of(1000000), beeper_position_table[BEEPER_POSITION_TABLE_SIZE - 1]);
+        EXPECT_EQ(beeper_position_of(0), 0u);
+        EXPECT_EQ(beeper_position_of(c.frame), c.rate == SOUND_STEREO16 ? 80 * n - 1 : 80 * n - 2);
+        // The last T-state's position still falls inside the count buffer.
+        uint32_t last = beeper_position_of(BEEPER_POSITION_TABLE_SIZE - 1);
+        EXPECT_LT(last / 80, BEEPER_POSITION_ENTRIES);
+        EXPECT_EQ(beeper_position_of(1000000), last);
         EXPECT_EQ(beeper_position_of(-5), 0u);
+        // Every position is std::nearbyint's of T / q.
+        for (uint32_t t = 0; t < BEEPER_POSITION_TABLE_SIZE; ++t)
+            ASSERT_EQ(beeper_position_of(t), uint32_t(std::nearbyint(double(t) / beeper_tstates_per_position))) << t;
     }
 }
 
@@ -36,13 +41,13 @@ TEST(SoundOutput, PositionTableRoundsTiesToEven) {
     // 44,100 with frame_length 70,559: q = 70,560 / 70,560 = 1, so every
     // T-state is its own position; with 141,119 at 88,200 q is 1 as well.
     start_sound(SOUND_STEREO16, 2, 70559);
-    EXPECT_EQ(beeper_position_table[12345], 12345u);
+    EXPECT_EQ(beeper_position_of(12345), 12345u);
     // frame_length 141,119 at 44,100: q = 2, t / 2 ties go to even.
     start_sound(SOUND_STEREO16, 2, 141119);
-    EXPECT_EQ(beeper_position_table[1], 0u);  // 0.5
-    EXPECT_EQ(beeper_position_table[3], 2u);  // 1.5
-    EXPECT_EQ(beeper_position_table[5], 2u);  // 2.5
-    EXPECT_EQ(beeper_position_table[7], 4u);  // 3.5
+    EXPECT_EQ(beeper_position_of(1), 0u);  // 0.5
+    EXPECT_EQ(beeper_position_of(3), 2u);  // 1.5
+    EXPECT_EQ(beeper_position_of(5), 2u);  // 2.5
+    EXPECT_EQ(beeper_position_of(7), 4u);  // 3.5
 }
 
 TEST(SoundOutput, SilentSourcesGiveMidLevel) {
