@@ -139,7 +139,7 @@ TEST_P(RunPorts, DeviceSeesTheAccessAsInTheTable) {
     const RunPortCase& c = GetParam();
     build_dispatch_tables();
     set_up_machine(c.model, c.submodel);
-    for (uint32_t t = 0; t < BEEPER_POSITION_TABLE_SIZE; ++t) beeper_position_table[t] = t;
+    beeper_tstates_per_position = 1.0;  // a position is a T-state
     beeper_run_start = -1;
     for (size_t i = 0; i < c.code.size(); ++i) {
         uint32_t a = uint32_t(c.origin + i);
