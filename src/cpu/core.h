@@ -261,9 +261,8 @@ inline void alu(uint32_t v) {
     else if constexpr (OP == ALU_ADC) set_af_word(adc_table[((reg_f() & FLAG_C) << 16) | i]);
     else if constexpr (OP == ALU_SUB) set_af_word(sub_table[i]);
     else if constexpr (OP == ALU_SBC) set_af_word(sbc_table[((reg_f() & FLAG_C) << 16) | i]);
-    // The logical operations take their flags from the 256-byte table: the
-    // same entries as and_table, xor_table and or_table, without a 128 KB
-    // table's cache misses.
+    // The logical operations take their flags from the 256-byte table of the
+    // result (no 128 KB table's cache misses).
     else if constexpr (OP == ALU_AND) {
         uint32_t r = reg_a() & v;
         set_af_word(r | uint32_t(sz53p_flags[r] | FLAG_H) << 8);

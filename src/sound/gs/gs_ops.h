@@ -92,8 +92,8 @@ inline void alu(uint32_t v) {
     else if constexpr (OP == ALU_ADC) set_af_word(adc_table[((reg_f() & FLAG_C) << 16) | i]);
     else if constexpr (OP == ALU_SUB) set_af_word(sub_table[i]);
     else if constexpr (OP == ALU_SBC) set_af_word(sbc_table[((reg_f() & FLAG_C) << 16) | i]);
-    // The logical operations' entries of and_table, xor_table and or_table,
-    // from the 256-byte table (no 128 KB table's cache misses).
+    // The logical operations' flags from the 256-byte table of the result
+    // (no 128 KB table's cache misses).
     else if constexpr (OP == ALU_AND) {
         uint32_t r = reg_a() & v;
         set_af_word(r | uint32_t(sz53p_flags[r] | FLAG_H) << 8);
