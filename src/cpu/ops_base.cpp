@@ -10,6 +10,7 @@
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/main_loop.h"
+#include "machine/main_loop_body.h"
 #include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "machine/video.h"
@@ -550,9 +551,9 @@ void fill_base_table() {
 }
 
 // One slot of the plain table in a run.
-template <uint32_t OP>
-inline void run_slot(RunCounters& k) {
-    constexpr auto slot = base_slot<OP, PlainTiming, RunCounters>();
+template <uint32_t OP, class Counters>
+inline void run_slot(Counters& k) {
+    constexpr auto slot = base_slot<OP, PlainTiming, Counters>();
     if constexpr (slot.own_routine) {
         k.sync();
         slot.routine();
@@ -602,11 +603,92 @@ using namespace z80;
 done:
     k.sync();
 }
+#undef FG_RUN_NEXT
+#undef FG_RUN_SLOT
+
+uint32_t dispatch_tables_version = 1;
+
+namespace z80 {
+
+// The counters of a run loop's stretch: the limit is taken up again with
+// the counters, since what an instruction calls outside its body may have
+// moved it (recheck_at_next_boundary) or, in the wrapping loops, set
+// int_inhibit, which ends the stretch after that instruction.
+template <LoopModel M>
+struct StretchCounters : RunCounters {
+    uint32_t limit = run_ahead_limit;
+    void reload() {
+        RunCounters::reload();
+        limit = wraps_in_loop(M) && int_inhibit ? 0 : run_ahead_limit;
+    }
+};
+
+}  // namespace z80
+
+// As run_instructions, with the model's rules: the Sinclair fetch waits in
+// contended RAM (the wait is not charged to the card, as in the table
+// entries), a slot start-up has patched runs its table entry with the
+// counters written back, and the stretch ends where run_stretch says.
+#define FG_STRETCH_DISPATCH()                                                          \
+    do {                                                                               \
+        uint32_t pc = k.pc, block = read_page_table[pc >> 11];                         \
+        if constexpr (is_sinclair_loop(M)) {                                           \
+            if (is_contended_block(block)) {                                           \
+                uint32_t t = uint32_t(k.t);                                            \
+                uint32_t d = contention_delay[t < CONTENTION_TABLE_SIZE ? t : CONTENTION_TABLE_SIZE - 1]; \
+                k.t = int32_t(uint32_t(k.t) + d);                                      \
+                k.charged_to = int32_t(uint32_t(k.charged_to) + d);                    \
+            }                                                                          \
+        }                                                                              \
+        op = memory[block + (pc & 0x7FF)];                                             \
+        goto* slots[op];                                                               \
+    } while (0)
+#define FG_STRETCH_NEXT()                                                           \
+    do {                                                                            \
+        if (uint32_t(k.t) >= k.limit || hook_may_act<M>(k.pc, k.t)) goto done;      \
+        FG_STRETCH_DISPATCH();                                                      \
+    } while (0)
+#define FG_STRETCH_SLOT(code)        \
+    slot_##code:                     \
+    run_slot<code>(k);               \
+    if (code == 0x76) goto done;     \
+    FG_STRETCH_NEXT();
+
+template <LoopModel M>
+[[gnu::flatten]] bool run_stretch() {
+    static const void* const plain[256] = {FG_RUN_EACH(FG_RUN_LABEL)};
+    static const void* slots[256];
+    static uint32_t slots_version;
+    if (slots_version != dispatch_tables_version) {
+        for (int i = 0; i < 256; i++) slots[i] = opcode_table[i] == base_handlers[i] ? plain[i] : &&patched;
+        slots_version = dispatch_tables_version;
+    }
+    StretchCounters<M> k;
+    uint32_t op;
+    FG_STRETCH_DISPATCH();
+patched:
+    k.sync();
+    opcode_table[op]();
+    k.reload();
+    if (op == 0x76) goto done;
+    FG_STRETCH_NEXT();
+    FG_RUN_EACH(FG_STRETCH_SLOT)
+done:
+    k.sync();
+    return op == 0x76;
+}
 #undef FG_RUN_ROW
 #undef FG_RUN_EACH
 #undef FG_RUN_LABEL
-#undef FG_RUN_NEXT
-#undef FG_RUN_SLOT
+#undef FG_STRETCH_DISPATCH
+#undef FG_STRETCH_NEXT
+#undef FG_STRETCH_SLOT
+
+template bool run_stretch<LoopModel::SINCLAIR>();
+template bool run_stretch<LoopModel::SINCLAIR_BETA>();
+template bool run_stretch<LoopModel::PENTAGON>();
+template bool run_stretch<LoopModel::SCORPION>();
+template bool run_stretch<LoopModel::PROFI>();
 
 const std::array<OpcodeHandler, 256> base_exact_handlers =
     make_base_table<ExactTiming>(std::make_index_sequence<256>());
