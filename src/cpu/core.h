@@ -103,6 +103,21 @@ struct RunCounters {
     }
 };
 
+// The same around a call in the middle of an instruction that has added
+// `Spent` T-states so far: the card is charged for them with the rest of the
+// instruction, at the rate after the call (a port may switch turbo), as the
+// table entries charge the whole at the end.
+template <uint32_t Spent, class Counters>
+inline void sync_within(Counters& k) {
+    if constexpr (Counters::local) k.charged_to = int32_t(uint32_t(k.charged_to) + Spent);
+    k.sync();
+}
+template <uint32_t Spent, class Counters>
+inline void reload_within(Counters& k) {
+    k.reload();
+    if constexpr (Counters::local) k.charged_to = int32_t(uint32_t(k.charged_to) - Spent);
+}
+
 template <uint32_t T, class Counters>
 inline void add_time(Counters& k) {
     static_assert(T < 256);
@@ -172,6 +187,21 @@ struct PlainTiming {
         uint8_t& b = write_side_byte(a);
         b = uint8_t(f(b));
     }
+    template <class Counters> static uint32_t load(Counters&, uint32_t a) { return load_byte(a); }
+    template <uint32_t N, class Counters> static uint32_t read(Counters&, uint32_t a) { return load_byte(a); }
+    template <uint32_t N1, uint32_t N2, class Counters> static uint32_t read_word(Counters&, uint32_t a) {
+        return load_word(a);
+    }
+    template <uint32_t N, class Counters> static void write(Counters&, uint32_t a, uint32_t v) { store_byte(a, v); }
+    template <uint32_t N1, uint32_t N2, class Counters> static void write_word(Counters&, uint32_t a, uint32_t v) {
+        store_word(a, v);
+    }
+    template <uint32_t N1, uint32_t N2, class Counters> static void push_word(Counters&, uint32_t a, uint32_t v) {
+        store_word(a, v);
+    }
+    template <uint32_t N, class F, class Counters> static void update(Counters&, uint32_t a, uint32_t old, F f) {
+        update<N>(a, old, f);
+    }
     template <uint32_t N, class Counters> static void out(Counters& k, uint32_t port, uint32_t v) {
         k.sync();
         write_port(uint16_t(port), uint8_t(v));
@@ -189,14 +219,63 @@ struct PlainTiming {
         ::z80::finish<T, Length, M1>();
     }
 };
-// The twins run from the tables only: the contended accessors read the
-// T-state counter itself.
+// The contended accessors over a handler's counters. In a run the wait goes
+// to the local counter and, as wait_for_contention's, is not charged to the
+// card (the run's charge leaves it out).
+template <class Counters>
+inline void wait_contended(Counters& k, uint32_t block) {
+    if (!is_contended_block(block)) return;
+    uint32_t t = uint32_t(k.t);
+    uint32_t d = contention_delay[t < CONTENTION_TABLE_SIZE ? t : CONTENTION_TABLE_SIZE - 1];
+    k.t = int32_t(t + d);
+    if constexpr (Counters::local) k.charged_to = int32_t(uint32_t(k.charged_to) + d);
+}
+template <class Counters>
+inline uint32_t load_contended(Counters& k, uint32_t address) {
+    address &= 0xFFFF;
+    uint32_t block = read_page_table[address >> 11];
+    wait_contended(k, block);
+    return memory[block + (address & 0x7FF)];
+}
+template <class Counters>
+inline void store_contended(Counters& k, uint32_t address, uint32_t value) {
+    address &= 0xFFFF;
+    uint32_t block = write_page_table[address >> 11];
+    wait_contended(k, block);
+    sync_display();
+    memory[block + (address & 0x7FF)] = uint8_t(value);
+}
+
+// The twins: each access is preceded by the T-states up to it, on the
+// handler's counters (the forms without counters, the prefixed tables',
+// work on the registers themselves).
 struct ExactTiming {
     static constexpr bool exact = true;
     template <uint32_t N> static void wait() { cpu.tstates += int32_t(N); }
-    template <uint32_t N, class Counters> static void wait(Counters&) {
-        static_assert(!Counters::local);
-        wait<N>();
+    template <uint32_t N, class Counters> static void wait(Counters& k) { k.t += int32_t(N); }
+    template <class Counters> static uint32_t load(Counters& k, uint32_t a) { return load_contended(k, a); }
+    template <uint32_t N, class Counters> static uint32_t read(Counters& k, uint32_t a) {
+        wait<N>(k);
+        return load_contended(k, a);
+    }
+    template <uint32_t N1, uint32_t N2, class Counters> static uint32_t read_word(Counters& k, uint32_t a) {
+        uint32_t low = read<N1>(k, a);
+        return low | (read<N2>(k, a + 1) << 8);
+    }
+    template <uint32_t N, class Counters> static void write(Counters& k, uint32_t a, uint32_t v) {
+        wait<N>(k);
+        store_contended(k, a, v);
+    }
+    template <uint32_t N1, uint32_t N2, class Counters> static void write_word(Counters& k, uint32_t a, uint32_t v) {
+        write<N1>(k, a, v);
+        write<N2>(k, a + 1, v >> 8);
+    }
+    template <uint32_t N1, uint32_t N2, class Counters> static void push_word(Counters& k, uint32_t a, uint32_t v) {
+        write<N1>(k, a + 1, v >> 8);
+        write<N2>(k, a, v);
+    }
+    template <uint32_t N, class F, class Counters> static void update(Counters& k, uint32_t a, uint32_t old, F f) {
+        write<N>(k, a, f(old));
     }
     static uint32_t load(uint32_t a) { return load_byte_contended(a); }
     static void store(uint32_t a, uint32_t v) { store_byte_contended(a, v); }
@@ -225,9 +304,12 @@ struct ExactTiming {
         wait<N>();
         write_port_exact(uint16_t(port), uint8_t(v));
     }
-    template <uint32_t N, class Counters> static void out(Counters&, uint32_t port, uint32_t v) {
-        static_assert(!Counters::local);
-        out<N>(port, v);
+    // The port is the instruction's first access besides its opcode.
+    template <uint32_t N, class Counters> static void out(Counters& k, uint32_t port, uint32_t v) {
+        wait<N>(k);
+        sync_within<N>(k);
+        write_port_exact(uint16_t(port), uint8_t(v));
+        reload_within<N>(k);
     }
     template <uint32_t T, uint32_t Spent> static void add_rest() {
         static_assert(Spent <= T);
@@ -237,9 +319,10 @@ struct ExactTiming {
         add_rest<T, Spent>();
         charge_gs_budget(gs_cost_table[T]);
     }
-    template <uint32_t T, uint32_t Spent, class Counters> static void done(Counters&) {
-        static_assert(!Counters::local);
-        done<T, Spent>();
+    template <uint32_t T, uint32_t Spent, class Counters> static void done(Counters& k) {
+        static_assert(Spent <= T);
+        k.t += int32_t(T - Spent);
+        if constexpr (!Counters::local) charge_gs_budget(gs_cost_table[T]);
     }
     template <uint32_t T, uint32_t Length, uint32_t M1, uint32_t Spent> static void finish() {
         m1_count += M1;
@@ -247,9 +330,10 @@ struct ExactTiming {
         done<T, Spent>();
     }
     template <uint32_t T, uint32_t Length, uint32_t M1, uint32_t Spent, class Counters>
-    static void finish(Counters&) {
-        static_assert(!Counters::local);
-        finish<T, Length, M1, Spent>();
+    static void finish(Counters& k) {
+        k.m1 += M1;
+        k.pc = (k.pc + Length) & 0xFFFF;
+        done<T, Spent>(k);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "machine/frame.h"
 #include "machine/machine_state.h"
 #include "machine/main_loop.h"
+#include "machine/main_loop_body.h"
 #include "machine/ports.h"
 #include "machine/rom_sets.h"
 #include "machine/video.h"
@@ -34,68 +35,68 @@ void exec_ld_r_r(Counters& k) {
 }
 template <int D, class A, class Counters>
 void exec_ld_r_hl(Counters& k) {
-    r8<D>() = uint8_t(A::template read<7>(cpu.hl));
+    r8<D>() = uint8_t(A::template read<7>(k, cpu.hl));
     A::template finish<7, 1, 1, 7>(k);
 }
 template <int S, class A, class Counters>
 void exec_ld_hl_r(Counters& k) {
-    A::template write<7>(cpu.hl, r8<S>());
+    A::template write<7>(k, cpu.hl, r8<S>());
     A::template finish<7, 1, 1, 7>(k);
 }
 template <int D, class A, class Counters>
 void exec_ld_r_n(Counters& k) {
-    r8<D>() = uint8_t(A::template read<7>(k.pc + 1));
+    r8<D>() = uint8_t(A::template read<7>(k, k.pc + 1));
     A::template finish<7, 2, 1, 7>(k);
 }
 template <class A, class Counters>
 void exec_ld_hl_n(Counters& k) {
-    A::template write<10>(cpu.hl, operand_byte(k, 1));
+    A::template write<10>(k, cpu.hl, operand_byte(k, 1));
     A::template finish<10, 2, 1, 10>(k);
 }
 template <int P, class A, class Counters>
 void exec_ld_a_pair(Counters& k) {
     uint32_t address = r16<P>();
-    reg_a() = uint8_t(A::template read<7>(address));
+    reg_a() = uint8_t(A::template read<7>(k, address));
     memptr = (address + 1) & 0xFFFF;
     A::template finish<7, 1, 1, 7>(k);
 }
 template <int P, class A, class Counters>
 void exec_ld_pair_a(Counters& k) {
     uint32_t address = r16<P>();
-    A::template write<7>(address, reg_a());
+    A::template write<7>(k, address, reg_a());
     memptr = ((address + 1) & 0xFF) | (uint32_t(reg_a()) << 8);
     A::template finish<7, 1, 1, 7>(k);
 }
 template <class A, class Counters>
 void exec_ld_a_nn(Counters& k) {
-    uint32_t nn = A::template read_word<7, 3>(k.pc + 1);
-    reg_a() = uint8_t(A::template read<3>(nn));
+    uint32_t nn = A::template read_word<7, 3>(k, k.pc + 1);
+    reg_a() = uint8_t(A::template read<3>(k, nn));
     memptr = (nn + 1) & 0xFFFF;
     A::template finish<13, 3, 1, 13>(k);
 }
 template <class A, class Counters>
 void exec_ld_nn_a(Counters& k) {
     uint32_t nn = operand_word(k, 1);
-    A::template write<13>(nn, reg_a());
+    A::template write<13>(k, nn, reg_a());
     memptr = ((nn + 1) & 0xFF) | (uint32_t(reg_a()) << 8);
     A::template finish<13, 3, 1, 13>(k);
 }
 template <int P, class A, class Counters>
 void exec_ld_rr_nn(Counters& k) {
-    r16<P>() = A::template read_word<7, 3>(k.pc + 1);
+    r16<P>() = A::template read_word<7, 3>(k, k.pc + 1);
     A::template finish<10, 3, 1, 10>(k);
 }
 template <class A, class Counters>
 void exec_ld_hl_nn(Counters& k) {
-    uint32_t nn = A::template read_word<7, 3>(k.pc + 1);
-    cpu.hl = A::template read_word<3, 3>(nn);
+    uint32_t nn = A::template read_word<7, 3>(k, k.pc + 1);
+    cpu.hl = A::template read_word<3, 3>(k, nn);
     memptr = (nn + 1) & 0xFFFF;
     A::template finish<16, 3, 1, 16>(k);
 }
 template <class A, class Counters>
 void exec_ld_nn_hl(Counters& k) {
     uint32_t nn = operand_word(k, 1);
-    A::template write_word<13, 3>(nn, cpu.hl);
+    A::template write_word<13, 3>(k, nn, cpu.hl);
     memptr = (nn + 1) & 0xFFFF;
     A::template finish<16, 3, 1, 16>(k);
 }
@@ -142,14 +143,14 @@ template <class A, class Counters>
 void exec_inc_at_hl(Counters& k) {
     uint32_t v = load_byte(cpu.hl);
     reg_f() = uint8_t((reg_f() & FLAG_C) | inc_flags[v]);
-    A::template update<11>(cpu.hl, v, [](uint32_t b) { return b + 1; });
+    A::template update<11>(k, cpu.hl, v, [](uint32_t b) { return b + 1; });
     A::template finish<11, 1, 1, 11>(k);
 }
 template <class A, class Counters>
 void exec_dec_at_hl(Counters& k) {
     uint32_t v = load_byte(cpu.hl);
     reg_f() = uint8_t((reg_f() & FLAG_C) | dec_flags[v]);
-    A::template update<11>(cpu.hl, v, [](uint32_t b) { return b - 1; });
+    A::template update<11>(k, cpu.hl, v, [](uint32_t b) { return b - 1; });
     A::template finish<11, 1, 1, 11>(k);
 }
 template <int P, class Counters>
@@ -169,12 +170,12 @@ void exec_alu_r(Counters& k) {
 }
 template <int OP, class A, class Counters>
 void exec_alu_hl(Counters& k) {
-    alu<OP>(A::template read<7>(cpu.hl));
+    alu<OP>(A::template read<7>(k, cpu.hl));
     A::template finish<7, 1, 1, 7>(k);
 }
 template <int OP, class A, class Counters>
 void exec_alu_n(Counters& k) {
-    alu<OP>(A::template read<7>(k.pc + 1));
+    alu<OP>(A::template read<7>(k, k.pc + 1));
     A::template finish<7, 2, 1, 7>(k);
 }
 template <int Q, class Counters>
@@ -248,7 +249,7 @@ void exec_djnz(Counters& k) {
     r8<RB>() = b;
     if (b != 0) {
         A::template wait<8>(k);
-        uint32_t target = displaced(k.pc + 2, A::load(k.pc + 1));
+        uint32_t target = displaced(k.pc + 2, A::load(k, k.pc + 1));
         memptr = target;
         k.pc = target;
         k.m1 += 1;
@@ -259,7 +260,7 @@ void exec_djnz(Counters& k) {
 }
 template <class A, class Counters>
 void exec_jr(Counters& k) {
-    uint32_t target = displaced(k.pc + 2, A::template read<7>(k.pc + 1));
+    uint32_t target = displaced(k.pc + 2, A::template read<7>(k, k.pc + 1));
     memptr = target;
     k.pc = target;
     k.m1 += 1;
@@ -275,7 +276,7 @@ void exec_jr_cc(Counters& k) {
 }
 template <class A, class Counters>
 void exec_jp(Counters& k) {
-    uint32_t nn = A::template read_word<7, 3>(k.pc + 1);
+    uint32_t nn = A::template read_word<7, 3>(k, k.pc + 1);
     memptr = nn;
     k.pc = nn;
     k.m1 += 1;
@@ -283,7 +284,7 @@ void exec_jp(Counters& k) {
 }
 template <int CC, class A, class Counters>
 void exec_jp_cc(Counters& k) {
-    uint32_t nn = A::template read_word<7, 3>(k.pc + 1);
+    uint32_t nn = A::template read_word<7, 3>(k, k.pc + 1);
     memptr = nn;
     if (condition<CC>()) {
         k.pc = nn;
@@ -308,7 +309,7 @@ void exec_jp_hl(Counters& k) {
 template <class A, class Counters>
 inline void do_call(Counters& k) {
     cpu.sp = (cpu.sp - 2) & 0xFFFF;
-    A::template push_word<14, 3>(cpu.sp, (k.pc + 3) & 0xFFFF);
+    A::template push_word<14, 3>(k, cpu.sp, (k.pc + 3) & 0xFFFF);
     uint32_t nn = operand_word(k, 1);
     memptr = nn;
     k.pc = nn;
@@ -341,7 +342,7 @@ void exec_call_cc(Counters& k) {
 }
 template <class A, class Counters>
 void exec_ret(Counters& k) {
-    k.pc = A::template read_word<7, 3>(cpu.sp);
+    k.pc = A::template read_word<7, 3>(k, cpu.sp);
     memptr = k.pc;
     cpu.sp = (cpu.sp + 2) & 0xFFFF;
     k.m1 += 1;
@@ -351,7 +352,7 @@ template <int CC, class A, class Counters>
 void exec_ret_cc(Counters& k) {
     if (condition<CC>()) {
         A::template wait<5>(k);
-        k.pc = A::template read_word<3, 3>(cpu.sp);
+        k.pc = A::template read_word<3, 3>(k, cpu.sp);
         memptr = k.pc;
         cpu.sp = (cpu.sp + 2) & 0xFFFF;
         k.m1 += 1;
@@ -363,7 +364,7 @@ void exec_ret_cc(Counters& k) {
 template <uint32_t P, class A, class Counters>
 void exec_rst(Counters& k) {
     cpu.sp = (cpu.sp - 2) & 0xFFFF;
-    A::template push_word<8, 3>(cpu.sp, (k.pc + 1) & 0xFFFF);
+    A::template push_word<8, 3>(k, cpu.sp, (k.pc + 1) & 0xFFFF);
     k.pc = P;
     memptr = P;
     k.m1 += 1;
@@ -372,13 +373,13 @@ void exec_rst(Counters& k) {
 template <int P, class A, class Counters>
 void exec_push(Counters& k) {
     cpu.sp = (cpu.sp - 2) & 0xFFFF;
-    if constexpr (P == PAF) A::template push_word<8, 3>(cpu.sp, reg_f() | (uint32_t(reg_a()) << 8));
-    else A::template push_word<8, 3>(cpu.sp, r16<P>());
+    if constexpr (P == PAF) A::template push_word<8, 3>(k, cpu.sp, reg_f() | (uint32_t(reg_a()) << 8));
+    else A::template push_word<8, 3>(k, cpu.sp, r16<P>());
     A::template finish<11, 1, 1, 11>(k);
 }
 template <int P, class A, class Counters>
 void exec_pop(Counters& k) {
-    uint32_t v = A::template read_word<7, 3>(cpu.sp);
+    uint32_t v = A::template read_word<7, 3>(k, cpu.sp);
     cpu.sp = (cpu.sp + 2) & 0xFFFF;
     if constexpr (P == PAF) set_af_word((v >> 8) | ((v & 0xFF) << 8));
     else r16<P>() = v;
@@ -388,7 +389,7 @@ void exec_pop(Counters& k) {
 template <class A, class Counters>
 void exec_ex_sp_hl(Counters& k) {
     uint32_t v = load_word(cpu.sp);
-    A::template push_word<14, 5>(cpu.sp, cpu.hl);
+    A::template push_word<14, 5>(k, cpu.sp, cpu.hl);
     cpu.hl = v;
     memptr = v;
     A::template finish<19, 1, 1, 19>(k);
@@ -404,12 +405,13 @@ inline void do_out_n_a(Counters& k) {
 // The twin reads the port at the start of its I/O cycle (start + 7).
 template <class A, class Counters>
 inline void do_in_a_n(Counters& k) {
-    uint32_t n = A::template read<7>(k.pc + 1);
+    uint32_t n = A::template read<7>(k, k.pc + 1);
     uint32_t port = (uint32_t(reg_a()) << 8) | n;
     memptr = (port + 1) & 0xFFFF;
-    k.sync();
+    constexpr uint32_t spent = A::exact ? 7 : 0;
+    sync_within<spent>(k);
     reg_a() = read_port(uint16_t(port));
-    k.reload();
+    reload_within<spent>(k);
     A::template finish<11, 2, 1, 7>(k);
 }
 template <class Counters>
@@ -549,11 +551,19 @@ void fill_base_table() {
     for (int i = 0; i < 256; i++) opcode_table[i] = base_handlers[i];
 }
 
-// One slot of the plain table in a run.
-template <uint32_t OP>
-inline void run_slot(RunCounters& k) {
-    constexpr auto slot = base_slot<OP, PlainTiming, RunCounters>();
-    if constexpr (slot.own_routine) {
+// One slot of the plain table (or the twins') in a run. The three twins the
+// table holds as routines of their own are these bodies over the table's
+// counters.
+template <uint32_t OP, class Counters, class A = PlainTiming>
+inline void run_slot(Counters& k) {
+    constexpr auto slot = base_slot<OP, A, Counters>();
+    if constexpr (A::exact && OP == 0xCD) {
+        do_call_or_trap<A>(k);
+    } else if constexpr (A::exact && OP == 0xD3) {
+        do_out_n_a<A>(k);
+    } else if constexpr (A::exact && OP == 0xDB) {
+        do_in_a_n<A>(k);
+    } else if constexpr (slot.own_routine) {
         k.sync();
         slot.routine();
         k.reload();
@@ -565,6 +575,9 @@ inline void run_slot(RunCounters& k) {
 }  // namespace z80
 
 using namespace z80;
+
+const std::array<OpcodeHandler, 256> base_exact_handlers =
+    make_base_table<ExactTiming>(std::make_index_sequence<256>());
 
 // The slots as labels, one per opcode: each body ends with a dispatch of its
 // own (threaded code), so that the host predicts each jump from the
@@ -602,14 +615,97 @@ using namespace z80;
 done:
     k.sync();
 }
-#undef FG_RUN_ROW
-#undef FG_RUN_EACH
-#undef FG_RUN_LABEL
 #undef FG_RUN_NEXT
 #undef FG_RUN_SLOT
 
-const std::array<OpcodeHandler, 256> base_exact_handlers =
-    make_base_table<ExactTiming>(std::make_index_sequence<256>());
+uint32_t dispatch_tables_version = 1;
+
+namespace z80 {
+
+// The counters of a run loop's stretch: the limit is taken up again with
+// the counters, since what an instruction calls outside its body may have
+// moved it (recheck_at_next_boundary) or, in the wrapping loops, set
+// int_inhibit, which ends the stretch after that instruction.
+template <LoopModel M>
+struct StretchCounters : RunCounters {
+    uint32_t limit = run_ahead_limit;
+    void reload() {
+        RunCounters::reload();
+        limit = wraps_in_loop(M) && int_inhibit ? 0 : run_ahead_limit;
+    }
+};
+
+}  // namespace z80
+
+// As run_instructions, with the model's rules: the Sinclair fetch waits in
+// contended RAM, the twins start-up patched in run in place as well (their
+// accesses wait on the local counter), a slot patched otherwise runs its
+// table entry with the counters written back, and the stretch ends where
+// run_stretch says.
+#define FG_STRETCH_DISPATCH()                                          \
+    do {                                                               \
+        uint32_t pc = k.pc, block = read_page_table[pc >> 11];         \
+        if constexpr (is_sinclair_loop(M)) wait_contended(k, block);   \
+        op = memory[block + (pc & 0x7FF)];                             \
+        goto* slots[op];                                               \
+    } while (0)
+#define FG_STRETCH_NEXT()                                                           \
+    do {                                                                            \
+        if (uint32_t(k.t) >= k.limit || hook_may_act<M>(k.pc, k.t)) goto done;      \
+        FG_STRETCH_DISPATCH();                                                      \
+    } while (0)
+#define FG_EXACT_LABEL(code) &&exact_##code,
+#define FG_STRETCH_SLOT(code)                \
+    slot_##code:                             \
+    run_slot<code>(k);                       \
+    if (code == 0x76) goto done;             \
+    FG_STRETCH_NEXT();                       \
+    exact_##code:                            \
+    run_slot<code, StretchCounters<M>, ExactTiming>(k); \
+    if (code == 0x76) goto done;             \
+    FG_STRETCH_NEXT();
+
+template <LoopModel M>
+[[gnu::flatten]] bool run_stretch() {
+    static const void* const plain[256] = {FG_RUN_EACH(FG_RUN_LABEL)};
+    static const void* const exact[256] = {FG_RUN_EACH(FG_EXACT_LABEL)};
+    static const void* slots[256];
+    static uint32_t slots_version;
+    if (slots_version != dispatch_tables_version) {
+        for (int i = 0; i < 256; i++) {
+            OpcodeHandler h = opcode_table[i];
+            slots[i] = h == base_handlers[i] ? plain[i] : h == base_exact_handlers[i] ? exact[i] : &&patched;
+        }
+        slots_version = dispatch_tables_version;
+    }
+    StretchCounters<M> k;
+    uint32_t op;
+    FG_STRETCH_DISPATCH();
+patched:
+    k.sync();
+    opcode_table[op]();
+    k.reload();
+    if (op == 0x76) goto done;
+    FG_STRETCH_NEXT();
+    FG_RUN_EACH(FG_STRETCH_SLOT)
+done:
+    k.sync();
+    return op == 0x76;
+}
+#undef FG_RUN_ROW
+#undef FG_RUN_EACH
+#undef FG_RUN_LABEL
+#undef FG_STRETCH_DISPATCH
+#undef FG_STRETCH_NEXT
+#undef FG_STRETCH_SLOT
+#undef FG_EXACT_LABEL
+
+template bool run_stretch<LoopModel::SINCLAIR>();
+template bool run_stretch<LoopModel::SINCLAIR_BETA>();
+template bool run_stretch<LoopModel::PENTAGON>();
+template bool run_stretch<LoopModel::SCORPION>();
+template bool run_stretch<LoopModel::PROFI>();
+
 
 void exec_call_exact() {
     TableCounters k;

@@ -25,7 +25,7 @@ uint32_t byte_at_pc() {
     return memory[read_page_table[pc >> 11] + (pc & 0x7FF)];
 }
 
-// After a pass that ran the HALT at pc, and with nothing due before
+// After a pass or a stretch that ran the HALT at pc, and with nothing due before
 // run_ahead_limit: the HALTs the following passes would run up to it, at
 // once. Each would fetch the same byte (the hook, having run after this
 // HALT, leaves pc and the paging as they are) and add 4 T-states, one M1
@@ -55,9 +55,11 @@ void skip_halts() {
 // instructions that reaches no event, each with just its hook: the same
 // sequence as a full pass at every boundary. The map may have changed
 // since the last run (tests, a monitor outside the loop).
+// The KAY's hook can act after any instruction: its stretch runs one by one.
 template <LoopModel M, bool WITH_GS>
 void run_loop() {
     check_breakpoints_armed();
+    ++dispatch_tables_version;
     for (;;) {
         if (!run_boundary<M, WITH_GS, PassKind::RUN>()) return;
         uint32_t pc = cpu.pc, op = byte_at_pc();
@@ -67,7 +69,13 @@ void run_loop() {
         if (op == 0x76 && cpu.pc == pc) skip_halts<M>();
         while (uint32_t(cpu.tstates) < run_ahead_limit) {
             if constexpr (wraps_in_loop(M)) int_inhibit = 0;
-            run_instruction<M, WITH_GS, true>();
+            if constexpr (M == LoopModel::KAY) {
+                run_instruction<M, WITH_GS, true>();
+            } else {
+                bool halted = run_stretch<M>();
+                run_hook<M, WITH_GS, true>();
+                if (halted) skip_halts<M>();
+            }
         }
     }
 }

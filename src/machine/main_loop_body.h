@@ -94,13 +94,35 @@ inline bool run_boundary() {
 // Whether the TR-DOS switch can act at pc: leaving the TR-DOS ROM above
 // 0x3FFF, entering it at 0x3Dxx (a conservative test for every model's
 // rule; the hook decides).
-inline bool trdos_switch_may_act() {
-    return cpu.pc >= 0x4000 ? read_page_table[0] == PAGE_ROM_TRDOS * PAGE_SIZE : (cpu.pc >> 8) == 0x3D;
+inline bool trdos_switch_may_act(uint32_t pc) {
+    return pc >= 0x4000 ? read_page_table[0] == PAGE_ROM_TRDOS * PAGE_SIZE : (pc >> 8) == 0x3D;
 }
 
-// The instruction at pc and the model's after-instruction hook. Inside a
-// run loop's stretch (no held reset) the hook is called only where it can
-// act.
+// Whether the model's after-instruction hook can act after an instruction
+// that left pc and the counter so, inside a stretch (no held reset).
+template <LoopModel M>
+inline bool hook_may_act(uint32_t pc, int32_t t) {
+    if constexpr (M == LoopModel::SINCLAIR) return false;
+    else if constexpr (M == LoopModel::SINCLAIR_BETA || M == LoopModel::PROFI) return trdos_switch_may_act(pc);
+    else if constexpr (M == LoopModel::PENTAGON) return trdos_switch_may_act(pc) || cache_paged;
+    // In RAM the Scorpion's hook also evens the counter out.
+    else if constexpr (M == LoopModel::SCORPION) return pc >= 0x4000 ? (t & 1) || trdos_active : (pc >> 8) == 0x3D;
+    else return true;
+}
+
+// The model's after-instruction hook. Inside a run loop's stretch it is
+// called only where it can act.
+template <LoopModel M, bool WITH_GS, bool IN_STRETCH = false>
+inline void run_hook() {
+    if (IN_STRETCH && !hook_may_act<M>(cpu.pc, cpu.tstates)) return;
+    if constexpr (M == LoopModel::SINCLAIR_BETA) switch_trdos_rom_sinclair();
+    else if constexpr (M == LoopModel::PENTAGON) switch_trdos_rom_pentagon();
+    else if constexpr (M == LoopModel::SCORPION) switch_rom_scorpion(WITH_GS);
+    else if constexpr (M == LoopModel::KAY) switch_trdos_rom_kay();
+    else if constexpr (M == LoopModel::PROFI) switch_trdos_rom_profi();
+}
+
+// The instruction at pc and the model's after-instruction hook.
 template <LoopModel M, bool WITH_GS, bool IN_STRETCH = false>
 inline void run_instruction() {
     uint32_t pc = cpu.pc & 0xFFFF;
@@ -109,21 +131,25 @@ inline void run_instruction() {
     } else {
         opcode_table[memory[read_page_table[pc >> 11] + (pc & 0x7FF)]]();
     }
-
-    if constexpr (M == LoopModel::SINCLAIR_BETA) {
-        if (!IN_STRETCH || trdos_switch_may_act()) switch_trdos_rom_sinclair();
-    } else if constexpr (M == LoopModel::PENTAGON) {
-        if (!IN_STRETCH || trdos_switch_may_act() || cache_paged) switch_trdos_rom_pentagon();
-    } else if constexpr (M == LoopModel::SCORPION) {
-        // In RAM it also evens the counter out.
-        bool may_act = cpu.pc >= 0x4000 ? (cpu.tstates & 1) || trdos_active : (cpu.pc >> 8) == 0x3D;
-        if (!IN_STRETCH || may_act) switch_rom_scorpion(WITH_GS);
-    } else if constexpr (M == LoopModel::KAY) {
-        switch_trdos_rom_kay();
-    } else if constexpr (M == LoopModel::PROFI) {
-        if (!IN_STRETCH || trdos_switch_may_act()) switch_trdos_rom_profi();
-    }
+    run_hook<M, WITH_GS, IN_STRETCH>();
 }
+
+// The instructions of a run loop's stretch with pc and the counters in host
+// registers (defined beside the handlers): the same as run_instruction<M,
+// WITH_GS, true> in a loop while the counter is below run_ahead_limit, but
+// it returns after an instruction whose hook may act (the caller runs the
+// hook), after an EI or a DD DD (int_inhibit set; the wrapping loops clear
+// it before each instruction) and after a HALT. True when it ended after a
+// HALT. It starts below the limit; the limit is looked at again after
+// everything an instruction calls outside its body (ports, traps, routines).
+// The card, if any, does not change what the instructions do: it catches up
+// at its ports, and the stretch charges it as the instructions would.
+template <LoopModel M>
+bool run_stretch();
+// The stretches take the dispatch tables as they are at the loop's start:
+// run_loop raises this there, and a stretch that sees it raised looks at
+// the tables again.
+extern uint32_t dispatch_tables_version;
 
 // One pass. Returns false when it ended at a frame end without executing an
 // instruction: always for a step, only through the stop seam for a run.

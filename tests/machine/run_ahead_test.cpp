@@ -283,6 +283,77 @@ TEST_F(RunAhead, TrdosRomCallsInsideAStretch) {
     for (const Case& c : cases) expect_same(c);
 }
 
+// A busy program whose stretches run through the threaded dispatch: plain
+// bodies, the exact twins start-up patched in, the prefixed tables, a port
+// write that pages bank 3, a border OUT, DD DD (which holds the interrupt
+// off), LDIR, a HALT reached inside a stretch in odd frames, and turbo
+// switched on and off by IN A,(#FD) inside a stretch where the models have
+// the port (the limit moves from inside an instruction's body).
+TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
+    ContentionPattern contention;
+    const std::vector<uint8_t> busy = {
+        0xFB,                    // start: EI
+        0x21, 0x00, 0xC0,        // LD HL,#C000
+        0x06, 0x10,              // LD B,16
+        0x70,                    // inner: LD (HL),B
+        0x34,                    // INC (HL)
+        0x23,                    // INC HL
+        0xC5, 0xD1,              // PUSH BC; POP DE
+        0x80,                    // ADD A,B
+        0x4E,                    // LD C,(HL)
+        0x10, 0xF7,              // DJNZ inner
+        0x3A, 0x00, 0x90,        // LD A,(#9000)   the frames the ISR counted
+        0xE6, 0x07,              // AND 7
+        0x01, 0xFD, 0x7F,        // LD BC,#7FFD
+        0xED, 0x79,              // OUT (C),A      bank A at #C000
+        0xD3, 0xFE,              // OUT (#FE),A
+        0xDD, 0xDD, 0x23,        // DD DD INC IX
+        0xDD, 0x21, 0x00, 0x91,  // LD IX,#9100
+        0xDD, 0x77, 0x01,        // LD (IX+1),A
+        0xCB, 0xCE,              // SET 1,(HL)
+        0x11, 0x00, 0x92,        // LD DE,#9200
+        0x21, 0x00, 0x90,        // LD HL,#9000
+        0x01, 0x08, 0x00,        // LD BC,8
+        0xED, 0xB0,              // LDIR
+        0x3A, 0x00, 0x90,        // LD A,(#9000)
+        0x0F,                    // RRCA
+        0x30, 0x01,              // JR NC,+1
+        0x76,                    // HALT           in odd frames
+        0x3E, 0x7F, 0xDB, 0xFD,  // LD A,#7F; IN A,(#FD)   turbo x2
+        0x3E, 0x1F, 0xDB, 0xFD,  // LD A,#1F; IN A,(#FD)   turbo off
+        0x18, 0xBD,              // JR start
+    };
+    // The ISR in every ROM page the paging may put at 0x0000.
+    auto roms = [] {
+        uint32_t bank0 = read_page_table[0];
+        for (uint32_t page = PAGE_ROM_128; page <= PAGE_ROM_EXTRA; ++page) {
+            read_page_table[0] = at(page);
+            write_handlers();
+        }
+        read_page_table[0] = bank0;
+        turbo_port_switch = 1;
+    };
+    const Case cases[] = {
+        {"48K, contended RAM", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x6000,
+         busy, 0x6000, 100, roms},
+        {"128K", MODEL_SINCLAIR, SUBMODEL_128K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x8000, busy, 0x8000,
+         100, roms},
+        {"128K with Beta 128, contended RAM", MODEL_SINCLAIR, SUBMODEL_128K, 1, 0, run_loop_sinclair_beta,
+         LOOP(SINCLAIR_BETA, false), 0x4000, busy, 0x4000, 100, roms},
+        {"Pentagon", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000, busy, 0x8000, 100,
+         roms},
+        {"Pentagon with the card's CPU", MODEL_PENTAGON, 0, 0, 1, run_loop_pentagon_gs, LOOP(PENTAGON, true), 0x8000,
+         busy, 0x8000, 100, roms},
+        {"Scorpion", MODEL_SCORPION, 0, 0, 0, run_loop_scorpion, LOOP(SCORPION, false), 0x8000, busy, 0x8000, 100,
+         roms},
+        {"Profi", MODEL_PROFI, 0, 0, 0, run_loop_profi, LOOP(PROFI, false), 0x8000, busy, 0x8000, 100, roms},
+        {"Profi with the card's CPU", MODEL_PROFI, 0, 0, 1, run_loop_profi_gs, LOOP(PROFI, true), 0x8000, busy,
+         0x8000, 100, roms},
+        {"KAY-1024", MODEL_KAY, 0, 0, 0, run_loop_kay, LOOP(KAY, false), 0x8000, busy, 0x8000, 100, roms},
+    };
+    for (const Case& c : cases) expect_same(c);
+}
+
 // A breakpoint on a HALT opens the monitor at every execution of it, and
 // one reached from a stretch of plain instructions opens it too: the same
 // keys are used on both ways.
