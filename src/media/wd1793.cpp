@@ -387,7 +387,7 @@ uint8_t read_wd1793_data() {
         wd1793.read_position++;
         if (read_slower) {
             cpu.tstates += 120;
-            gs_budget -= gs_cost_table[120];
+            charge_gs_budget(gs_cost_table[120]);
         }
         if (wd1793.read_position >= SECTOR_SIZE) {
             if (wd1793.read_multiple) {
