@@ -10,9 +10,10 @@ constexpr uint8_t FLAG_S = 0x80, FLAG_Z = 0x40, FLAG_5 = 0x20, FLAG_H = 0x10, FL
                   FLAG_PV = 0x04, FLAG_N = 0x02, FLAG_C = 0x01;
 
 // Two-operand tables, written out at build time by tools/flag_tables.cpp
-// from the builders below: as read-only data only the pages a program
-// touches become resident. AND, XOR and OR need no two-operand table: their
-// flags are sz53p_flags of the result (with H for AND).
+// from the builders below: read-only data, loaded from the program file as a
+// program touches them instead of filled at every start. AND, XOR and OR
+// need no two-operand table: their flags are sz53p_flags of the result (with
+// H for AND).
 extern const uint16_t add_table[65536];
 extern const uint16_t sub_table[65536];
 extern const uint8_t cp_flags[65536];
