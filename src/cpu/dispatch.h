@@ -17,8 +17,8 @@ extern OpcodeHandler ed_opcode_table[256];
 extern IndexedHandler ddcb_opcode_table[256];
 extern IndexedHandler ddcb_exact_table[256];
 
-// Fills every table with the plain handlers (and builds the flag tables);
-// may be called again to start over.
+// Fills every table with the plain handlers; may be called again to start
+// over.
 void build_dispatch_tables();
 
 // One instruction at pc: a shift, a mask, two loads and the call.

@@ -1,16 +1,5 @@
 #include "cpu/flags.h"
 
-uint16_t add_table[65536];
-uint16_t sub_table[65536];
-uint8_t cp_flags[65536];
-uint16_t adc_table[2 * 65536];
-uint16_t sbc_table[2 * 65536];
-uint16_t daa_table[65536];
-uint8_t s53_flags[256];
-uint8_t sz53_flags[256];
-uint8_t parity_flags[256];
-uint8_t sz53p_flags[256];
-
 namespace {
 
 constexpr bool even_parity(uint32_t v) {
@@ -158,9 +147,12 @@ constexpr std::array<uint8_t, 256> make_io_pv_b() {
     return t;
 }
 
-struct SzpInit {
-    SzpInit() { build_szp_tables(); }
-} szp_init;
+constexpr std::array<uint8_t, 256> make_by_result(uint8_t (*flags)(uint32_t)) {
+    std::array<uint8_t, 256> t{};
+    for (uint32_t v = 0; v < 256; v++) t[v] = flags(v);
+    return t;
+}
+constexpr uint8_t s53(uint32_t r) { return uint8_t(r & 0xA8); }
 
 }  // namespace
 
@@ -180,68 +172,51 @@ constexpr std::array<uint8_t, 1024> rla_table = make_acc_rotate(RLA);
 constexpr std::array<uint8_t, 1024> rra_table = make_acc_rotate(RRA);
 constexpr std::array<uint8_t, 4096> daa_base_table = make_daa_base();
 constexpr std::array<uint16_t, 256> neg_table = make_neg();
+constexpr std::array<uint8_t, 256> s53_flags = make_by_result(s53);
+constexpr std::array<uint8_t, 256> sz53_flags = make_by_result(sz53);
+constexpr std::array<uint8_t, 256> sz53p_flags = make_by_result(sz53p);
 constexpr std::array<std::array<uint8_t, 256>, 8> bit_flags = make_bit();
 constexpr std::array<uint8_t, 16> io_pv_inc_table = make_io_pv(1);
 constexpr std::array<uint8_t, 16> io_pv_dec_table = make_io_pv(-1);
 constexpr std::array<uint8_t, 256> io_pv_b_table = make_io_pv_b();
 
-void build_add_table() {
+void build_add_table(uint16_t (&table)[65536]) {
     for (uint32_t i = 0; i < 65536; i++) {
         uint32_t a = i & 0xFF, n = i >> 8;
-        add_table[i] = uint16_t(((a + n) & 0xFF) | (add_flags(a, n, 0) << 8));
+        table[i] = uint16_t(((a + n) & 0xFF) | (add_flags(a, n, 0) << 8));
     }
 }
-void build_sub_table() {
+void build_sub_table(uint16_t (&table)[65536]) {
     for (uint32_t i = 0; i < 65536; i++) {
         uint32_t a = i & 0xFF, n = i >> 8;
-        sub_table[i] = uint16_t(((a - n) & 0xFF) | (sub_flags(a, n, 0) << 8));
+        table[i] = uint16_t(((a - n) & 0xFF) | (sub_flags(a, n, 0) << 8));
     }
 }
-void build_cp_table() {
+void build_cp_table(uint8_t (&table)[65536]) {
     for (uint32_t i = 0; i < 65536; i++) {
         uint32_t a = i & 0xFF, n = i >> 8;
-        cp_flags[i] = uint8_t((sub_flags(a, n, 0) & ~0x28) | (n & 0x28));
+        table[i] = uint8_t((sub_flags(a, n, 0) & ~0x28) | (n & 0x28));
     }
 }
-void build_adc_tables() {
+void build_adc_tables(uint16_t (&table)[2 * 65536]) {
     for (uint32_t c = 0; c < 2; c++)
         for (uint32_t i = 0; i < 65536; i++) {
             uint32_t a = i & 0xFF, n = i >> 8;
-            adc_table[c * 65536 + i] = uint16_t(((a + n + c) & 0xFF) | (add_flags(a, n, c) << 8));
+            table[c * 65536 + i] = uint16_t(((a + n + c) & 0xFF) | (add_flags(a, n, c) << 8));
         }
 }
-void build_sbc_tables() {
+void build_sbc_tables(uint16_t (&table)[2 * 65536]) {
     for (uint32_t c = 0; c < 2; c++)
         for (uint32_t i = 0; i < 65536; i++) {
             uint32_t a = i & 0xFF, n = i >> 8;
-            sbc_table[c * 65536 + i] = uint16_t(((a - n - c) & 0xFF) | (sub_flags(a, n, c) << 8));
+            table[c * 65536 + i] = uint16_t(((a - n - c) & 0xFF) | (sub_flags(a, n, c) << 8));
         }
 }
-void build_daa_table() {
+void build_daa_table(uint16_t (&table)[65536]) {
     for (uint32_t i = 0; i < 65536; i++) {
         uint32_t a = i & 0xFF, f = i >> 8;
         uint32_t k = (f & FLAG_C) | (f & FLAG_N) | ((f & FLAG_H) >> 2);
         uint32_t j = a + 256 * k;
-        daa_table[i] = uint16_t(daa_base_table[2048 + j] | (daa_base_table[j] << 8));
+        table[i] = uint16_t(daa_base_table[2048 + j] | (daa_base_table[j] << 8));
     }
-}
-void build_s53_table() {
-    for (uint32_t v = 0; v < 256; v++) s53_flags[v] = uint8_t(v & 0xA8);
-}
-void build_szp_tables() {
-    for (uint32_t v = 0; v < 256; v++) {
-        sz53_flags[v] = sz53(v);
-        parity_flags[v] = even_parity(v) ? FLAG_PV : 0;
-        sz53p_flags[v] = uint8_t(sz53_flags[v] | parity_flags[v]);
-    }
-}
-void build_flag_tables() {
-    build_add_table();
-    build_sub_table();
-    build_cp_table();
-    build_adc_tables();
-    build_sbc_tables();
-    build_daa_table();
-    build_s53_table();
-    build_szp_tables();
 }

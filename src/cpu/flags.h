@@ -9,30 +9,25 @@
 constexpr uint8_t FLAG_S = 0x80, FLAG_Z = 0x40, FLAG_5 = 0x20, FLAG_H = 0x10, FLAG_3 = 0x08,
                   FLAG_PV = 0x04, FLAG_N = 0x02, FLAG_C = 0x01;
 
-// Built tables (filled by the builders below). AND, XOR and OR need no
-// two-operand table: their flags are sz53p_flags of the result (with H for
-// AND).
-extern uint16_t add_table[65536];
-extern uint16_t sub_table[65536];
-extern uint8_t cp_flags[65536];
-extern uint16_t adc_table[2 * 65536];  // carry-0 half, then carry-1 half
-extern uint16_t sbc_table[2 * 65536];
-extern uint16_t daa_table[65536];      // by A + 256 * F
-extern uint8_t s53_flags[256];
-extern uint8_t sz53_flags[256];
-extern uint8_t parity_flags[256];
-extern uint8_t sz53p_flags[256];
+// Two-operand tables, written out at build time by tools/flag_tables.cpp
+// from the builders below: read-only data, loaded from the program file as a
+// program touches them instead of filled at every start. AND, XOR and OR
+// need no two-operand table: their flags are sz53p_flags of the result (with
+// H for AND).
+extern const uint16_t add_table[65536];
+extern const uint16_t sub_table[65536];
+extern const uint8_t cp_flags[65536];
+extern const uint16_t adc_table[2 * 65536];  // carry-0 half, then carry-1 half
+extern const uint16_t sbc_table[2 * 65536];
+extern const uint16_t daa_table[65536];      // by A + 256 * F
 
-void build_add_table();
-void build_sub_table();
-void build_cp_table();
-void build_adc_tables();
-void build_sbc_tables();
-void build_daa_table();
-void build_s53_table();
-void build_szp_tables();  // also run when the program starts
-// All of the above, in that order.
-void build_flag_tables();
+// The one description of those tables' values.
+void build_add_table(uint16_t (&table)[65536]);
+void build_sub_table(uint16_t (&table)[65536]);
+void build_cp_table(uint8_t (&table)[65536]);
+void build_adc_tables(uint16_t (&table)[2 * 65536]);
+void build_sbc_tables(uint16_t (&table)[2 * 65536]);
+void build_daa_table(uint16_t (&table)[65536]);
 
 // Constant tables. Rotate and shift tables hold their flag bytes first and
 // their result bytes after them: flags at [i], result at [size / 2 + i].
@@ -54,6 +49,9 @@ extern const std::array<uint8_t, 1024> rra_table;
 // DAA by A + 256 * (C + 2N + 4H): 2,048 flag bytes, then 2,048 results.
 extern const std::array<uint8_t, 4096> daa_base_table;
 extern const std::array<uint16_t, 256> neg_table;  // new A low, F high
+extern const std::array<uint8_t, 256> s53_flags;    // by result
+extern const std::array<uint8_t, 256> sz53_flags;
+extern const std::array<uint8_t, 256> sz53p_flags;
 // Row n for BIT n: flags 5 and 3 come from (v AND 1 << n), not from v.
 extern const std::array<std::array<uint8_t, 256>, 8> bit_flags;
 // Block-I/O parity terms; P/V = (term XOR io_pv_b_table[B] XOR (c >> 2) XOR

@@ -37,10 +37,12 @@ enum SlotKind : uint8_t {
     SLOT_IM,        // any token whose value is an interrupt mode
 };
 
+// Literals and slot names are places in the form's pattern, not pointers:
+// a table without pointers needs no relocation at load, so its pages stay
+// on disk until the assembler runs.
 struct Element {
     SlotKind kind = SLOT_LITERAL;
-    std::string_view literal;  // SLOT_LITERAL
-    std::string_view name;     // the slot's name in the bytes
+    uint8_t at = 0, length = 0;  // the literal, or the slot's name in the bytes
 };
 
 // One emitted byte: (base + the sum of mult * code) modulo 256, or the
@@ -58,6 +60,7 @@ struct ByteSpec {
 };
 
 struct Form {
+    uint16_t spec = 0;  // FORM_SPECS index
     Element elements[ASM_MAX_TOKENS];
     uint8_t element_count = 0;
     uint8_t token_count = 0;
@@ -91,6 +94,7 @@ constexpr int hex_value(char c) {
 }
 
 constexpr Form parse_form(std::string_view pattern, std::string_view code) {
+    if (pattern.size() > 255) throw "pattern too long";
     Form f;
     auto add = [&](Element e) {
         if (f.element_count == ASM_MAX_TOKENS) throw "too many elements";
@@ -105,18 +109,18 @@ constexpr Form parse_form(std::string_view pattern, std::string_view code) {
         } else if (c == '+' && i + 2 < pattern.size() && pattern[i + 1] == '-' && is_lower(pattern[i + 2])) {
             char name = pattern[i + 2];
             if (name != 'd' && name != 'j') throw "signed slot other than d or j";
-            add({name == 'd' ? SLOT_DISP : SLOT_JUMP, {}, pattern.substr(i + 2, 1)});
+            add({name == 'd' ? SLOT_DISP : SLOT_JUMP, uint8_t(i + 2), 1});
             i += 3;
         } else if (is_sign(c)) {
-            add({SLOT_LITERAL, pattern.substr(i, 1), {}});
+            add({SLOT_LITERAL, uint8_t(i), 1});
             i++;
         } else if (is_upper(c)) {
             while (i < pattern.size() && is_upper(pattern[i])) i++;
-            add({SLOT_LITERAL, pattern.substr(start, i - start), {}});
+            add({SLOT_LITERAL, uint8_t(start), uint8_t(i - start)});
         } else if (is_lower(c)) {
             while (i < pattern.size() && (is_lower(pattern[i]) || (pattern[i] >= '2' && pattern[i] <= '9'))) i++;
             std::string_view name = pattern.substr(start, i - start);
-            add({slot_kind(name), {}, name});
+            add({slot_kind(name), uint8_t(start), uint8_t(name.size())});
         } else {
             throw "bad character in pattern";
         }
@@ -125,7 +129,8 @@ constexpr Form parse_form(std::string_view pattern, std::string_view code) {
 
     auto element_named = [&](std::string_view name) -> uint8_t {
         for (uint8_t k = 0; k < f.element_count; k++)
-            if (f.elements[k].kind != SLOT_LITERAL && f.elements[k].name == name) return k;
+            if (f.elements[k].kind != SLOT_LITERAL && pattern.substr(f.elements[k].at, f.elements[k].length) == name)
+                return k;
         throw "bytes name a slot the pattern lacks";
     };
     int emitted = 0;
@@ -255,7 +260,10 @@ constexpr FormSpec FORM_SPECS[] = {
 
 constexpr auto FORMS = [] {
     std::array<Form, std::size(FORM_SPECS)> forms{};
-    for (size_t i = 0; i < forms.size(); i++) forms[i] = parse_form(FORM_SPECS[i].pattern, FORM_SPECS[i].code);
+    for (size_t i = 0; i < forms.size(); i++) {
+        forms[i] = parse_form(FORM_SPECS[i].pattern, FORM_SPECS[i].code);
+        forms[i].spec = uint16_t(i);
+    }
     return forms;
 }();
 
@@ -324,7 +332,7 @@ bool match_form(const Form& f, uint16_t address, Match& m) {
         bool number = kind != ASM_TEXT;
         int code = -1;
         switch (e.kind) {
-        case SLOT_LITERAL: code = word == e.literal ? 0 : -1; break;
+        case SLOT_LITERAL: code = word == FORM_SPECS[f.spec].pattern.substr(e.at, e.length) ? 0 : -1; break;
         case SLOT_R: code = code_in(word, {"B", "C", "D", "E", "H", "L", "A"}, {0, 1, 2, 3, 4, 5, 7}); break;
         case SLOT_RN: code = code_in(word, {"B", "C", "D", "E", "A"}, {0, 1, 2, 3, 7}); break;
         case SLOT_RR: code = code_in(word, {"BC", "DE", "HL", "SP"}); break;

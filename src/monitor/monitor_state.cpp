@@ -18,9 +18,20 @@ MonitorView gs_monitor_view;
 MonitorCursors monitor_cursors;
 MonitorCursors gs_monitor_cursors;
 
+bool any_breakpoint(const BreakpointMap& map) {
+    uint64_t any = 0;
+    for (uint32_t a = 0; a < sizeof map; a += 8) {
+        uint64_t word;
+        std::memcpy(&word, map + a, 8);
+        any |= word;
+    }
+    return any != 0;
+}
+
+// A map never written is only read: its pages stay unbacked.
 void reset_monitor_state() {
-    std::memset(breakpoint_map, 0, sizeof breakpoint_map);
-    std::memset(gs_breakpoint_map, 0, sizeof gs_breakpoint_map);
+    for (BreakpointMap* map : {&breakpoint_map, &gs_breakpoint_map})
+        if (any_breakpoint(*map)) std::memset(*map, 0, sizeof *map);
     monitor_window = number_base = monitor_active = 0;
     monitor_request = gs_monitor_request = 0;
     step_over_planted = gs_step_over_planted = 0;
@@ -29,8 +40,7 @@ void reset_monitor_state() {
 }
 
 void check_breakpoints_armed() {
-    static const BreakpointMap cleared{};
-    breakpoints_armed = std::memcmp(breakpoint_map, cleared, sizeof cleared) != 0;
+    breakpoints_armed = any_breakpoint(breakpoint_map);
 }
 
 // LD A,C (0x79) is not call-like: running at full speed over it would let

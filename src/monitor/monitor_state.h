@@ -15,6 +15,9 @@ extern BreakpointMap gs_breakpoint_map;  // General Sound CPU
 // after anything that may have changed it (a monitor run, start-up).
 extern uint8_t breakpoints_armed;
 void check_breakpoints_armed();
+// Whether any entry is set; only reads, so a map never written stays unbacked
+// (the kernel's zero page).
+bool any_breakpoint(const BreakpointMap& map);
 
 extern uint8_t monitor_window;  // 0 disassembly, 1 stack, 2 memory, 3 registers
 extern uint8_t number_base;     // 0 hexadecimal, 1 decimal

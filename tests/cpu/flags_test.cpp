@@ -1,5 +1,7 @@
 // The flag and ALU tables, exhaustively, against short independent rules.
 #include <bitset>
+#include <cstring>
+#include <memory>
 
 #include "cpu/cpu_fixture.h"
 
@@ -22,11 +24,29 @@ int sub_rule(int a, int n, int c, int& f) {
     return r;
 }
 
-struct FlagTables : ::testing::Test {
-    static void SetUpTestSuite() { build_flag_tables(); }
-};
+// The shipped tables are what their builders make, and the builders what
+// the rules above and below say.
+TEST(FlagTables, ShippedTwoOperandTablesAreTheBuildersOwn) {
+    struct Tables {
+        uint16_t add[65536], sub[65536], daa[65536], adc[2 * 65536], sbc[2 * 65536];
+        uint8_t cp[65536];
+    };
+    auto built = std::make_unique<Tables>();
+    build_add_table(built->add);
+    build_sub_table(built->sub);
+    build_cp_table(built->cp);
+    build_adc_tables(built->adc);
+    build_sbc_tables(built->sbc);
+    build_daa_table(built->daa);
+    EXPECT_EQ(0, std::memcmp(add_table, built->add, sizeof add_table));
+    EXPECT_EQ(0, std::memcmp(sub_table, built->sub, sizeof sub_table));
+    EXPECT_EQ(0, std::memcmp(cp_flags, built->cp, sizeof cp_flags));
+    EXPECT_EQ(0, std::memcmp(adc_table, built->adc, sizeof adc_table));
+    EXPECT_EQ(0, std::memcmp(sbc_table, built->sbc, sizeof sbc_table));
+    EXPECT_EQ(0, std::memcmp(daa_table, built->daa, sizeof daa_table));
+}
 
-TEST_F(FlagTables, TwoOperandTablesFollowTheRules) {
+TEST(FlagTables, TwoOperandTablesFollowTheRules) {
     for (int n = 0; n < 256; n++)
         for (int a = 0; a < 256; a++) {
             int i = a + 256 * n, f = 0;
@@ -46,7 +66,7 @@ TEST_F(FlagTables, TwoOperandTablesFollowTheRules) {
         }
 }
 
-TEST_F(FlagTables, DaaFollowsTheRuleAndIgnoresOtherFlagBits) {
+TEST(FlagTables, DaaFollowsTheRuleAndIgnoresOtherFlagBits) {
     for (int f = 0; f < 256; f++)
         for (int a = 0; a < 256; a++) {
             bool c = f & 1, n = f & 2, h = f & 0x10;
@@ -59,7 +79,7 @@ TEST_F(FlagTables, DaaFollowsTheRuleAndIgnoresOtherFlagBits) {
         }
 }
 
-TEST_F(FlagTables, OperandTablesFollowTheRules) {
+TEST(FlagTables, OperandTablesFollowTheRules) {
     for (int v = 0; v < 256; v++) {
         SCOPED_TRACE(v);
         EXPECT_EQ(inc_flags[v], szxy(v + 1) | ((v & 15) == 15 ? 0x10 : 0) | (v == 0x7F ? 4 : 0));
@@ -67,6 +87,7 @@ TEST_F(FlagTables, OperandTablesFollowTheRules) {
         int neg = (256 - v) & 0xFF;
         EXPECT_EQ(neg_table[v], neg | (szxy(neg) | ((v & 15) ? 0x10 : 0) | (v == 0x80 ? 4 : 0) | 2 | (v != 0)) << 8);
         EXPECT_EQ(s53_flags[v], v & 0xA8);
+        EXPECT_EQ(sz53_flags[v], szxy(v));
         EXPECT_EQ(sz53p_flags[v], szxy(v) | parity_even(v) * 4);
         // Rotates and shifts: result and the bit shifted out.
         struct Case {
@@ -107,7 +128,7 @@ TEST_F(FlagTables, OperandTablesFollowTheRules) {
 }
 
 // The block-I/O P/V formula equals the parity of ((c +/- 1 + v) AND 7) XOR (B - 1).
-TEST_F(FlagTables, BlockIoParityTermsCombineAsStated) {
+TEST(FlagTables, BlockIoParityTermsCombineAsStated) {
     const uint8_t inc[16] = {0, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 1, 0, 1, 1, 0};
     const uint8_t dec[16] = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1};
     for (int k = 0; k < 16; k++) {
@@ -125,7 +146,7 @@ TEST_F(FlagTables, BlockIoParityTermsCombineAsStated) {
             }
 }
 
-TEST_F(FlagTables, EdgeValues) {
+TEST(FlagTables, EdgeValues) {
     struct {
         uint32_t got, want;
     } cases[] = {

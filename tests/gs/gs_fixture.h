@@ -51,7 +51,6 @@ inline GsState gs_state() { return {gs_cpu.tstates, gs_budget, gs_m1_count}; }
 class GsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        build_flag_tables();
         std::memset(gs_memory, 0, sizeof gs_memory);
         gs_memory_size = 128;
         init_gs_board();

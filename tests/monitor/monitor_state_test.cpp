@@ -85,4 +85,24 @@ TEST(MonitorState, StartUpClearsRequestsAndPlants) {
     EXPECT_EQ(nmi_request | nmi_kind | nmi_request_age, 0);
 }
 
+// A single entry anywhere, the first and last included, arms the run
+// loops' test; start-up clears both maps whole.
+TEST(MonitorState, AnyEntryArmsAndStartUpClearsBothMaps) {
+    reset_monitor_state();
+    check_breakpoints_armed();
+    EXPECT_EQ(breakpoints_armed, 0);
+    for (uint32_t address : {0x0000u, 0x0007u, 0x8001u, 0xFFF8u, 0xFFFFu}) {
+        SCOPED_TRACE(address);
+        breakpoint_map[address] = 1;
+        check_breakpoints_armed();
+        EXPECT_EQ(breakpoints_armed, 1);
+        gs_breakpoint_map[address] = 2;
+        EXPECT_TRUE(any_breakpoint(gs_breakpoint_map));
+        reset_monitor_state();
+        EXPECT_EQ(breakpoints_armed, 0);
+        EXPECT_FALSE(any_breakpoint(breakpoint_map));
+        EXPECT_FALSE(any_breakpoint(gs_breakpoint_map));
+    }
+}
+
 }  // namespace

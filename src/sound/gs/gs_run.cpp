@@ -90,12 +90,5 @@ void update_gs_ring_threshold() {
 }
 
 void gs_check_breakpoints() {
-    const uint8_t* map = gs_breakpoint_map;
-    uint64_t any = 0;
-    for (uint32_t a = 0; a < sizeof gs_breakpoint_map; a += 8) {
-        uint64_t word;
-        std::memcpy(&word, map + a, 8);
-        any |= word;
-    }
-    gs_exact_interleave = any != 0;
+    gs_exact_interleave = any_breakpoint(gs_breakpoint_map);
 }
