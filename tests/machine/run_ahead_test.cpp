@@ -115,6 +115,8 @@ void start(const Case& c) {
 // jumps back to where the program was), and a monitor request, served at
 // the next line event. Every monitor opened steps twice and leaves.
 uint32_t act_breakpoint;
+// Left pending at the line event after the NMI's and after the boot's.
+uint8_t nmi_left, boot_left;
 const std::vector<KeyChord> STEP_TWICE_AND_LEAVE = [] {
     constexpr uint8_t VK_F7 = VK_F1 + 6;
     std::vector<KeyChord> keys;
@@ -135,6 +137,8 @@ void record_line_and_act() {
         nmi_request = 1;
         nmi_kind = NMI_SIMPLE;
         break;
+    case 121: nmi_left = nmi_request; break;
+    case 151: boot_left = trdos_boot_pending; break;
     case 150: {
         uint8_t jump[] = {0xC3, uint8_t(cpu.pc), uint8_t(cpu.pc >> 8)};
         std::memcpy(memory + at(PAGE_ROM_TRDOS), jump, sizeof jump);
@@ -407,8 +411,11 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
     };
     for (const Case& c : cases) {
         expect_same(c);
-        // The monitor opened at the request and at the breakpoint at least.
+        // The monitor opened at the request and at the breakpoint at least,
+        // the NMI was taken, the boot served where there is a Beta 128.
         EXPECT_LE(ui_key_script_left(), STEP_TWICE_AND_LEAVE.size() - 6) << c.name;
+        EXPECT_EQ(nmi_left, 0) << c.name;
+        EXPECT_EQ(boot_left, c.model == MODEL_SINCLAIR && !c.beta) << c.name;
     }
 }
 
