@@ -113,16 +113,21 @@ void start(const Case& c) {
 // skipped after it: a breakpoint set at `act_breakpoint` and taken away
 // again, a simple NMI, a TR-DOS boot of a disk with a boot file (TR-DOS
 // jumps back to where the program was), and a monitor request, served at
-// the next line event. Every monitor opened steps twice and leaves.
+// the next line event. Every monitor opened sets pc to #3D00 (where the
+// ROMs jump back to the program, TR-DOS after LD A,#55, so that a hook run
+// before that instruction shows) and asks for a Magic NMI from its menu.
 uint32_t act_breakpoint;
 // Left pending at the line event after the NMI's and after the boot's.
 uint8_t nmi_left, boot_left;
-const std::vector<KeyChord> STEP_TWICE_AND_LEAVE = [] {
-    constexpr uint8_t VK_F7 = VK_F1 + 6;
+const std::vector<KeyChord> MONITOR_KEYS = [] {
     std::vector<KeyChord> keys;
-    for (int k = 0; k < 30; ++k) keys.insert(keys.end(), {KeyChord{VK_F7}, KeyChord{VK_F7}, KeyChord{VK_ESCAPE}});
+    for (int k = 0; k < 12; ++k)
+        keys.insert(keys.end(), {{VK_MENU, '4'}, {VK_RETURN}, {'3'}, {'D'}, {'0'}, {'0'}, {VK_RETURN},  // PC
+                                 {VK_F1}, {VK_DOWN}, {VK_DOWN}, {VK_DOWN}, {VK_RETURN},                  // NMI
+                                 {VK_ESCAPE}});
     return keys;
 }();
+constexpr size_t KEYS_PER_MONITOR = 13;
 
 void record_line_and_act() {
     record_line();
@@ -373,20 +378,25 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
         0x3E, 0x1F, 0xDB, 0xFD,  // LD A,#1F; IN A,(#FD)   turbo off
         0x18, 0xBD,              // JR start
     };
-    // The ISR in every ROM page the paging may put at 0x0000, the line
-    // events' actions with the breakpoint on the LD A,(#9000) after DJNZ.
+    // The ISR and the code at #3D00 in every ROM page the paging may put
+    // at 0x0000, the line events' actions with the breakpoint on the
+    // LD A,(#9000) after DJNZ.
     auto roms = [](uint32_t origin) {
         return [origin] {
             uint32_t bank0 = read_page_table[0];
-            for (uint32_t page = PAGE_ROM_128; page <= PAGE_ROM_EXTRA; ++page) {
-                read_page_table[0] = at(page);
+            const uint8_t rom_3d00[] = {0xC3, uint8_t(origin), uint8_t(origin >> 8)};  // JP origin
+            const uint8_t trdos_3d00[] = {0x3E, 0x55, 0xC3, uint8_t(origin), uint8_t(origin >> 8)};
+            for (uint32_t page = PAGE_ROM_128; page <= PAGE_ROM_EXTRA + 1; ++page) {
+                read_page_table[0] = page > PAGE_ROM_EXTRA ? bank0 : at(page);
                 write_handlers();
+                if (page == PAGE_ROM_TRDOS) std::memcpy(memory + read_page_table[0] + 0x3D00, trdos_3d00, 5);
+                else std::memcpy(memory + read_page_table[0] + 0x3D00, rom_3d00, 3);
             }
             read_page_table[0] = bank0;
             turbo_port_switch = 1;
             act_breakpoint = origin + 15;
             line_renderer = record_line_and_act;
-            set_ui_key_script(STEP_TWICE_AND_LEAVE);
+            set_ui_key_script(MONITOR_KEYS);
         };
     };
     const Case cases[] = {
@@ -413,7 +423,7 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
         expect_same(c);
         // The monitor opened at the request and at the breakpoint at least,
         // the NMI was taken, the boot served where there is a Beta 128.
-        EXPECT_LE(ui_key_script_left(), STEP_TWICE_AND_LEAVE.size() - 6) << c.name;
+        EXPECT_LE(ui_key_script_left(), MONITOR_KEYS.size() - 2 * KEYS_PER_MONITOR) << c.name;
         EXPECT_EQ(nmi_left, 0) << c.name;
         EXPECT_EQ(boot_left, c.model == MODEL_SINCLAIR && !c.beta) << c.name;
     }
