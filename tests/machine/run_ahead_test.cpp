@@ -359,8 +359,9 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
         0x10, 0xF7,              // DJNZ inner
         0x3A, 0x00, 0x90,        // LD A,(#9000)   the frames the ISR counted
         0xE6, 0x07,              // AND 7
+        0xF6, 0x10,              // OR #10
         0x01, 0xFD, 0x7F,        // LD BC,#7FFD
-        0xED, 0x79,              // OUT (C),A      bank A at #C000
+        0xED, 0x79,              // OUT (C),A      bank A at #C000, the 48K ROM
         0xD3, 0xFE,              // OUT (#FE),A
         0xDD, 0xDD, 0x23,        // DD DD INC IX
         0xDD, 0x21, 0x00, 0x91,  // LD IX,#9100
@@ -376,7 +377,7 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
         0x76,                    // HALT           in odd frames
         0x3E, 0x7F, 0xDB, 0xFD,  // LD A,#7F; IN A,(#FD)   turbo x2
         0x3E, 0x1F, 0xDB, 0xFD,  // LD A,#1F; IN A,(#FD)   turbo off
-        0x18, 0xBD,              // JR start
+        0x18, 0xBB,              // JR start
     };
     // The ISR and the code at #3D00 in every ROM page the paging may put
     // at 0x0000, the line events' actions with the breakpoint on the
