@@ -691,10 +691,11 @@ patched:
     FG_RUN_EACH(FG_STRETCH_SLOT)
 at_limit:
     // Where the loop would run the boundary next (no HALT, a hook with
-    // nothing to do) and only a line event is due, it runs here.
+    // nothing to do) and only a line event is due, it runs here. Only
+    // start-up changes the tables, so the slots stay right after it.
     if (hook_may_act<M>(k.pc, k.t) || k.t >= int32_t(frame_length) || uint32_t(k.t) < next_line_event) goto done;
     k.sync();
-    if (uint32_t(cpu.tstates) >= boundary() || slots_version != dispatch_tables_version) return StretchEnd::BOUNDARY;
+    if (uint32_t(cpu.tstates) >= boundary()) return StretchEnd::BOUNDARY;
     k.reload();
     FG_STRETCH_DISPATCH();
 done:
