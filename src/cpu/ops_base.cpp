@@ -641,7 +641,7 @@ struct StretchCounters : RunCounters {
 // contended RAM, the twins start-up patched in run in place as well (their
 // accesses wait on the local counter), a slot patched otherwise runs its
 // table entry with the counters written back, and the stretch ends where
-// run_stretch says.
+// run_stretch says, or runs the boundary at its limit.
 #define FG_STRETCH_DISPATCH()                                          \
     do {                                                               \
         uint32_t pc = k.pc, block = read_page_table[pc >> 11];         \
@@ -651,7 +651,8 @@ struct StretchCounters : RunCounters {
     } while (0)
 #define FG_STRETCH_NEXT()                                                           \
     do {                                                                            \
-        if (uint32_t(k.t) >= k.limit || hook_may_act<M>(k.pc, k.t)) goto done;      \
+        if (uint32_t(k.t) >= k.limit) goto at_limit;                                \
+        if (hook_may_act<M>(k.pc, k.t)) goto done;                                  \
         FG_STRETCH_DISPATCH();                                                      \
     } while (0)
 #define FG_EXACT_LABEL(code) &&exact_##code,
@@ -666,7 +667,7 @@ struct StretchCounters : RunCounters {
     FG_STRETCH_NEXT();
 
 template <LoopModel M>
-[[gnu::flatten]] bool run_stretch() {
+[[gnu::flatten]] StretchEnd run_stretch(uint32_t (*boundary)()) {
     static const void* const plain[256] = {FG_RUN_EACH(FG_RUN_LABEL)};
     static const void* const exact[256] = {FG_RUN_EACH(FG_EXACT_LABEL)};
     static const void* slots[256];
@@ -688,9 +689,18 @@ patched:
     if (op == 0x76) goto done;
     FG_STRETCH_NEXT();
     FG_RUN_EACH(FG_STRETCH_SLOT)
+at_limit:
+    // Where the loop would run the boundary next (no HALT, a hook with
+    // nothing to do) and only a line event is due, it runs here. Only
+    // start-up changes the tables, so the slots stay right after it.
+    if (hook_may_act<M>(k.pc, k.t) || k.t >= int32_t(frame_length) || uint32_t(k.t) < next_line_event) goto done;
+    k.sync();
+    if (uint32_t(cpu.tstates) >= boundary()) return StretchEnd::BOUNDARY;
+    k.reload();
+    FG_STRETCH_DISPATCH();
 done:
     k.sync();
-    return op == 0x76;
+    return op == 0x76 ? StretchEnd::HALT : StretchEnd::HOOK;
 }
 #undef FG_RUN_ROW
 #undef FG_RUN_EACH
@@ -700,11 +710,11 @@ done:
 #undef FG_STRETCH_SLOT
 #undef FG_EXACT_LABEL
 
-template bool run_stretch<LoopModel::SINCLAIR>();
-template bool run_stretch<LoopModel::SINCLAIR_BETA>();
-template bool run_stretch<LoopModel::PENTAGON>();
-template bool run_stretch<LoopModel::SCORPION>();
-template bool run_stretch<LoopModel::PROFI>();
+template StretchEnd run_stretch<LoopModel::SINCLAIR>(uint32_t (*)());
+template StretchEnd run_stretch<LoopModel::SINCLAIR_BETA>(uint32_t (*)());
+template StretchEnd run_stretch<LoopModel::PENTAGON>(uint32_t (*)());
+template StretchEnd run_stretch<LoopModel::SCORPION>(uint32_t (*)());
+template StretchEnd run_stretch<LoopModel::PROFI>(uint32_t (*)());
 
 
 void exec_call_exact() {

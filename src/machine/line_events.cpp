@@ -61,25 +61,21 @@ void restart_line_events() {
     next_line_event = line_event_times[0] * turbo_scale();
 }
 
-void handle_line_event() {
-    if (monitor_request) {
-        bool card_runs = gs_enabled && !gs_hle && machine_model != MODEL_SINCLAIR;
-        if (card_runs) gs_catch_up();
-        mute_all_sound();
-        std::memset(scancode_state, 0, sizeof scancode_state);
-        gs_monitor_request ? gs_run_monitor() : run_monitor();
-        if (real_ay_enabled) restore_real_ay();
-        monitor_request = gs_monitor_request = 0;
-        if (card_runs) gs_check_breakpoints();
-    }
-    tick_disk_rotation();
+namespace {
 
-    if (line_index < OUTPUT_LINES_FULL) line_renderer();
-    ++line_index;
-    next_line_event = (line_index < OUTPUT_LINES_FULL ? line_event_times[line_index] : LINE_EVENT_NONE) *
-                      turbo_scale();
+// The rare parts out of line, so that a plain line event saves no registers.
+[[gnu::noinline, gnu::cold]] void serve_monitor_request() {
+    bool card_runs = gs_enabled && !gs_hle && machine_model != MODEL_SINCLAIR;
+    if (card_runs) gs_catch_up();
+    mute_all_sound();
+    std::memset(scancode_state, 0, sizeof scancode_state);
+    gs_monitor_request ? gs_run_monitor() : run_monitor();
+    if (real_ay_enabled) restore_real_ay();
+    monitor_request = gs_monitor_request = 0;
+    if (card_runs) gs_check_breakpoints();
+}
 
-    if (!trdos_boot_pending) return;
+[[gnu::noinline, gnu::cold]] void serve_trdos_boot() {
     bool has_beta = machine_model != MODEL_SINCLAIR || beta128_enabled;
     if (has_beta && scl_boot_length > 0) {
         cpu.pc = 0;
@@ -96,6 +92,22 @@ void handle_line_event() {
         silence_psg();
         load_sna(sna_boot_path);
     }
+}
+
+}  // namespace
+
+void handle_line_event() {
+    if (monitor_request) [[unlikely]]
+        serve_monitor_request();
+    tick_disk_rotation();
+
+    if (line_index < OUTPUT_LINES_FULL) line_renderer();
+    ++line_index;
+    next_line_event = (line_index < OUTPUT_LINES_FULL ? line_event_times[line_index] : LINE_EVENT_NONE) *
+                      turbo_scale();
+
+    if (trdos_boot_pending) [[unlikely]]
+        serve_trdos_boot();
 }
 
 void tick_disk_rotation() {

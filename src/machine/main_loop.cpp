@@ -51,32 +51,41 @@ void skip_halts() {
     charge_gs_budget(int32_t(4 * k * uint32_t(gs_units_per_tstate())));
 }
 
-// Full passes where the boundary has work, and between them the stretch of
-// instructions that reaches no event, each with just its hook: the same
-// sequence as a full pass at every boundary. The map may have changed
-// since the last run (tests, a monitor outside the loop).
-// The KAY's hook can act after any instruction: its stretch runs one by one.
+// The instructions that reach no event up to run_ahead_limit, each with
+// just its hook. True when the last stretch ran the boundary of the pass
+// that follows. The KAY's hook can act after any instruction: its stretch
+// runs one by one.
+template <LoopModel M, bool WITH_GS>
+bool run_stretches() {
+    while (uint32_t(cpu.tstates) < run_ahead_limit) {
+        if constexpr (wraps_in_loop(M)) int_inhibit = 0;
+        if constexpr (M == LoopModel::KAY) {
+            run_instruction<M, WITH_GS, true>();
+        } else {
+            StretchEnd end = run_stretch<M>(stretch_boundary<M, WITH_GS>);
+            if (end == StretchEnd::BOUNDARY) return true;
+            run_hook<M, WITH_GS, true>();
+            if (end == StretchEnd::HALT) skip_halts<M>();
+        }
+    }
+    return false;
+}
+
+// Full passes where the boundary has work, and between them the stretches:
+// the same sequence as a full pass at every boundary. The map may have
+// changed since the last run (tests, a monitor outside the loop).
 template <LoopModel M, bool WITH_GS>
 void run_loop() {
     check_breakpoints_armed();
     ++dispatch_tables_version;
+    if (!run_boundary<M, WITH_GS, PassKind::RUN>()) return;
     for (;;) {
-        if (!run_boundary<M, WITH_GS, PassKind::RUN>()) return;
         uint32_t pc = cpu.pc, op = byte_at_pc();
         run_instruction<M, WITH_GS>();
         if (nmi_request) take_nmi(M);
         run_ahead_limit = quiet_until<M, WITH_GS>();
         if (op == 0x76 && cpu.pc == pc) skip_halts<M>();
-        while (uint32_t(cpu.tstates) < run_ahead_limit) {
-            if constexpr (wraps_in_loop(M)) int_inhibit = 0;
-            if constexpr (M == LoopModel::KAY) {
-                run_instruction<M, WITH_GS, true>();
-            } else {
-                bool halted = run_stretch<M>();
-                run_hook<M, WITH_GS, true>();
-                if (halted) skip_halts<M>();
-            }
-        }
+        if (!run_stretches<M, WITH_GS>() && !run_boundary<M, WITH_GS, PassKind::RUN>()) return;
     }
 }
 

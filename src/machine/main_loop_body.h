@@ -134,18 +134,26 @@ inline void run_instruction() {
     run_hook<M, WITH_GS, IN_STRETCH>();
 }
 
+// How a stretch ended: after an instruction whose hook the caller runs
+// next, after a HALT (the same, then the HALT skip), or after the boundary
+// of the pass that follows, which the caller finishes without it.
+enum class StretchEnd : uint8_t { HOOK, HALT, BOUNDARY };
+
 // The instructions of a run loop's stretch with pc and the counters in host
 // registers (defined beside the handlers): the same as run_instruction<M,
 // WITH_GS, true> in a loop while the counter is below run_ahead_limit, but
-// it returns after an instruction whose hook may act (the caller runs the
-// hook), after an EI or a DD DD (int_inhibit set; the wrapping loops clear
-// it before each instruction) and after a HALT. True when it ended after a
-// HALT. It starts below the limit; the limit is looked at again after
-// everything an instruction calls outside its body (ports, traps, routines).
+// it returns after an instruction whose hook may act, after an EI or a
+// DD DD (int_inhibit set; the wrapping loops clear it before each
+// instruction) and after a HALT. It starts below the limit; the limit is
+// looked at again after everything an instruction calls outside its body
+// (ports, traps, routines). Reaching the limit where the caller would run
+// a full pass and only a line event is due (not the frame end), it runs
+// that pass's boundary and the new limit through `boundary` (the loop's
+// stretch_boundary) and goes on below that limit, or returns BOUNDARY.
 // The card, if any, does not change what the instructions do: it catches up
 // at its ports, and the stretch charges it as the instructions would.
 template <LoopModel M>
-bool run_stretch();
+StretchEnd run_stretch(uint32_t (*boundary)());
 // The stretches take the dispatch tables as they are at the loop's start:
 // run_loop raises this there, and a stretch that sees it raised looks at
 // the tables again.
@@ -170,4 +178,12 @@ inline uint32_t quiet_until() {
     }
     if (cpu.tstates < (wraps_in_loop(M) ? INT_PULSE_TSTATES : 0)) return 0;
     return frame_length < next_line_event ? frame_length : next_line_event;
+}
+
+// A run pass's boundary inside a stretch (never at a frame end, so it
+// always goes on), then run_ahead_limit from there.
+template <LoopModel M, bool WITH_GS>
+uint32_t stretch_boundary() {
+    run_boundary<M, WITH_GS, PassKind::RUN>();
+    return run_ahead_limit = quiet_until<M, WITH_GS>();
 }

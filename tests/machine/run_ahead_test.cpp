@@ -21,6 +21,7 @@
 #include "machine/paging.h"
 #include "machine/startup.h"
 #include "machine_fixture.h"
+#include "media/disk_images.h"
 #include "monitor/monitor_state.h"
 #include "platform/host_keyboard.h"
 #include "sound/gs/gs.h"
@@ -100,12 +101,59 @@ void start(const Case& c) {
     m1_count = 0;
     gs_budget = 0;
     frame_counter = 0;
+    line_renderer = record_line;
     if (c.extra) c.extra();
     // The line events the frame has passed already are done.
     uint32_t scale = turbo_active ? turbo_factor : 1;
     while (line_index < OUTPUT_LINES_FULL && line_event_times[line_index] * scale <= uint32_t(cpu.tstates)) ++line_index;
     next_line_event = (line_index < OUTPUT_LINES_FULL ? line_event_times[line_index] : LINE_EVENT_NONE) * scale;
-    line_renderer = record_line;
+}
+
+// Line events of the first frame whose boundary changes what may be
+// skipped after it: a breakpoint set at `act_breakpoint` and taken away
+// again, a simple NMI, a TR-DOS boot of a disk with a boot file (TR-DOS
+// jumps back to where the program was), and a monitor request, served at
+// the next line event. Every monitor opened sets pc to #3D00 (where the
+// ROMs jump back to the program, TR-DOS after LD A,#55, so that a hook run
+// before that instruction shows) and asks for a Magic NMI from its menu.
+uint32_t act_breakpoint;
+// Left pending at the line event after the NMI's and after the boot's.
+uint8_t nmi_left, boot_left;
+const std::vector<KeyChord> MONITOR_KEYS = [] {
+    std::vector<KeyChord> keys;
+    for (int k = 0; k < 12; ++k)
+        keys.insert(keys.end(), {{VK_MENU, '4'}, {VK_RETURN}, {'3'}, {'D'}, {'0'}, {'0'}, {VK_RETURN},  // PC
+                                 {VK_F1}, {VK_DOWN}, {VK_DOWN}, {VK_DOWN}, {VK_RETURN},                  // NMI
+                                 {VK_ESCAPE}});
+    return keys;
+}();
+constexpr size_t KEYS_PER_MONITOR = 13;
+
+void record_line_and_act() {
+    record_line();
+    if (frame_counter != 0) return;
+    switch (line_index) {
+    case 60:
+    case 90:
+        breakpoint_map[act_breakpoint] = line_index == 60;
+        check_breakpoints_armed();
+        break;
+    case 120:
+        nmi_request = 1;
+        nmi_kind = NMI_SIMPLE;
+        break;
+    case 121: nmi_left = nmi_request; break;
+    case 151: boot_left = trdos_boot_pending; break;
+    case 150: {
+        uint8_t jump[] = {0xC3, uint8_t(cpu.pc), uint8_t(cpu.pc >> 8)};
+        std::memcpy(memory + at(PAGE_ROM_TRDOS), jump, sizeof jump);
+        scl_boot_length = 1;
+        trdos_boot_pending = 1;
+        break;
+    }
+    case 200: monitor_request = 1; break;
+    default: break;
+    }
 }
 
 // One frame through the loop, or through the pass at every boundary.
@@ -141,7 +189,11 @@ protected:
         build_dispatch_tables();
         if (!opcode_table[0]) GTEST_SKIP() << "skipped: instruction set not built yet";
     }
-    ~RunAhead() override { std::memset(breakpoint_map, 0, sizeof breakpoint_map); }
+    ~RunAhead() override {
+        std::memset(breakpoint_map, 0, sizeof breakpoint_map);
+        clear_ui_key_script();
+        scl_boot_length = 0;
+    }
 
     static void expect_same(const Case& c) {
         SCOPED_TRACE(c.name);
@@ -288,7 +340,10 @@ TEST_F(RunAhead, TrdosRomCallsInsideAStretch) {
 // write that pages bank 3, a border OUT, DD DD (which holds the interrupt
 // off), LDIR, a HALT reached inside a stretch in odd frames, and turbo
 // switched on and off by IN A,(#FD) inside a stretch where the models have
-// the port (the limit moves from inside an instruction's body).
+// the port (the limit moves from inside an instruction's body). The
+// stretches run the line events' boundaries themselves; in the first frame
+// some of those boundaries change the limit (record_line_and_act). In the
+// third the program pages its own bank in at #C000 and overwrites itself.
 TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
     ContentionPattern contention;
     const std::vector<uint8_t> busy = {
@@ -304,8 +359,9 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
         0x10, 0xF7,              // DJNZ inner
         0x3A, 0x00, 0x90,        // LD A,(#9000)   the frames the ISR counted
         0xE6, 0x07,              // AND 7
+        0xF6, 0x10,              // OR #10
         0x01, 0xFD, 0x7F,        // LD BC,#7FFD
-        0xED, 0x79,              // OUT (C),A      bank A at #C000
+        0xED, 0x79,              // OUT (C),A      bank A at #C000, the 48K ROM
         0xD3, 0xFE,              // OUT (#FE),A
         0xDD, 0xDD, 0x23,        // DD DD INC IX
         0xDD, 0x21, 0x00, 0x91,  // LD IX,#9100
@@ -321,37 +377,57 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
         0x76,                    // HALT           in odd frames
         0x3E, 0x7F, 0xDB, 0xFD,  // LD A,#7F; IN A,(#FD)   turbo x2
         0x3E, 0x1F, 0xDB, 0xFD,  // LD A,#1F; IN A,(#FD)   turbo off
-        0x18, 0xBD,              // JR start
+        0x18, 0xBB,              // JR start
     };
-    // The ISR in every ROM page the paging may put at 0x0000.
-    auto roms = [] {
-        uint32_t bank0 = read_page_table[0];
-        for (uint32_t page = PAGE_ROM_128; page <= PAGE_ROM_EXTRA; ++page) {
-            read_page_table[0] = at(page);
-            write_handlers();
-        }
-        read_page_table[0] = bank0;
-        turbo_port_switch = 1;
+    // The ISR and the code at #3D00 in every ROM page the paging may put
+    // at 0x0000, the line events' actions with the breakpoint on the
+    // LD A,(#9000) after DJNZ.
+    auto roms = [](uint32_t origin) {
+        return [origin] {
+            uint32_t bank0 = read_page_table[0];
+            const uint8_t rom_3d00[] = {0xC3, uint8_t(origin), uint8_t(origin >> 8)};  // JP origin
+            const uint8_t trdos_3d00[] = {0x3E, 0x55, 0xC3, uint8_t(origin), uint8_t(origin >> 8)};
+            for (uint32_t page = PAGE_ROM_128; page <= PAGE_ROM_EXTRA + 1; ++page) {
+                read_page_table[0] = page > PAGE_ROM_EXTRA ? bank0 : at(page);
+                write_handlers();
+                if (page == PAGE_ROM_TRDOS) std::memcpy(memory + read_page_table[0] + 0x3D00, trdos_3d00, 5);
+                else std::memcpy(memory + read_page_table[0] + 0x3D00, rom_3d00, 3);
+            }
+            read_page_table[0] = bank0;
+            turbo_port_switch = 1;
+            act_breakpoint = origin + 15;
+            line_renderer = record_line_and_act;
+            set_ui_key_script(MONITOR_KEYS);
+        };
     };
     const Case cases[] = {
         {"48K, contended RAM", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x6000,
-         busy, 0x6000, 100, roms},
+         busy, 0x6000, 100, roms(0x6000)},
         {"128K", MODEL_SINCLAIR, SUBMODEL_128K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x8000, busy, 0x8000,
-         100, roms},
+         100, roms(0x8000)},
         {"128K with Beta 128, contended RAM", MODEL_SINCLAIR, SUBMODEL_128K, 1, 0, run_loop_sinclair_beta,
-         LOOP(SINCLAIR_BETA, false), 0x4000, busy, 0x4000, 100, roms},
+         LOOP(SINCLAIR_BETA, false), 0x4000, busy, 0x4000, 100, roms(0x4000)},
         {"Pentagon", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x8000, busy, 0x8000, 100,
-         roms},
+         roms(0x8000)},
         {"Pentagon with the card's CPU", MODEL_PENTAGON, 0, 0, 1, run_loop_pentagon_gs, LOOP(PENTAGON, true), 0x8000,
-         busy, 0x8000, 100, roms},
+         busy, 0x8000, 100, roms(0x8000)},
         {"Scorpion", MODEL_SCORPION, 0, 0, 0, run_loop_scorpion, LOOP(SCORPION, false), 0x8000, busy, 0x8000, 100,
-         roms},
-        {"Profi", MODEL_PROFI, 0, 0, 0, run_loop_profi, LOOP(PROFI, false), 0x8000, busy, 0x8000, 100, roms},
+         roms(0x8000)},
+        {"Scorpion with the card's CPU", MODEL_SCORPION, 0, 0, 1, run_loop_scorpion_gs, LOOP(SCORPION, true), 0x8000,
+         busy, 0x8000, 100, roms(0x8000)},
+        {"Profi", MODEL_PROFI, 0, 0, 0, run_loop_profi, LOOP(PROFI, false), 0x8000, busy, 0x8000, 100, roms(0x8000)},
         {"Profi with the card's CPU", MODEL_PROFI, 0, 0, 1, run_loop_profi_gs, LOOP(PROFI, true), 0x8000, busy,
-         0x8000, 100, roms},
-        {"KAY-1024", MODEL_KAY, 0, 0, 0, run_loop_kay, LOOP(KAY, false), 0x8000, busy, 0x8000, 100, roms},
+         0x8000, 100, roms(0x8000)},
+        {"KAY-1024", MODEL_KAY, 0, 0, 0, run_loop_kay, LOOP(KAY, false), 0x8000, busy, 0x8000, 100, roms(0x8000)},
     };
-    for (const Case& c : cases) expect_same(c);
+    for (const Case& c : cases) {
+        expect_same(c);
+        // The monitor opened at the request and at the breakpoint at least,
+        // the NMI was taken, the boot served where there is a Beta 128.
+        EXPECT_LE(ui_key_script_left(), MONITOR_KEYS.size() - 2 * KEYS_PER_MONITOR) << c.name;
+        EXPECT_EQ(nmi_left, 0) << c.name;
+        EXPECT_EQ(boot_left, c.model == MODEL_SINCLAIR && !c.beta) << c.name;
+    }
 }
 
 // A breakpoint on a HALT opens the monitor at every execution of it, and
