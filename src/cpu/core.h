@@ -24,23 +24,51 @@ enum R8 : int { RB = 0, RC, RD, RE, RH, RL, RM, RA, RIXH, RIXL, RIYH, RIYL, RF }
 // Pairs in the PUSH/POP order plus SP and the index registers.
 enum R16 : int { PBC = 0, PDE, PHL, PSP, PAF, PIX, PIY };
 
+// The slot of a register half and the position of its byte.
+template <int R>
+inline uint32_t& half_slot() {
+    static_assert(R != RM, "memory operand has no register");
+    if constexpr (R == RB || R == RC) return cpu.bc;
+    else if constexpr (R == RD || R == RE) return cpu.de;
+    else if constexpr (R == RH || R == RL) return cpu.hl;
+    else if constexpr (R == RA || R == RF) return cpu.af;
+    else if constexpr (R == RIXH || R == RIXL) return cpu.ix;
+    else return cpu.iy;
+}
+template <int R>
+constexpr uint32_t half_shift() {
+    return R == RB || R == RD || R == RH || R == RF || R == RIXH || R == RIYH ? 8 : 0;
+}
+
+// A half of BC, DE, HL, IX or IY. Reading takes its byte; writing stores
+// the whole slot, so that a later load of the pair lies within one earlier
+// store and the host forwards it: a pair load spanning two byte stores (EX
+// DE,HL after LD E,(HL) / LD D,(HL)) waits until they reach the cache. The
+// empty asm keeps GCC from narrowing the store back to a byte.
+template <int R>
+struct Half {
+    static constexpr uint32_t shift = half_shift<R>();
+    operator uint8_t() const { return uint8_t(half_slot<R>() >> shift); }
+    const Half& operator=(uint32_t v) const {
+        uint32_t& slot = half_slot<R>();
+        uint32_t word = (slot & ~(0xFFu << shift)) | ((v & 0xFF) << shift);
+        asm("" : "+r"(word));
+        slot = word;
+        return *this;
+    }
+    const Half& operator=(const Half& other) const { return *this = uint32_t(uint8_t(other)); }
+    const Half& operator&=(uint32_t m) const { return *this = uint8_t(*this) & m; }
+    const Half& operator|=(uint32_t m) const { return *this = uint8_t(*this) | m; }
+};
+
 inline uint8_t* slot_bytes(uint32_t& slot) { return reinterpret_cast<uint8_t*>(&slot); }
 
+// A and F stay plain bytes: nearly every operation writes F, and the whole
+// af slot written each time measured slower.
 template <int R>
-inline uint8_t& r8() {
-    static_assert(R != RM, "memory operand has no register");
-    if constexpr (R == RB) return slot_bytes(cpu.bc)[1];
-    else if constexpr (R == RC) return slot_bytes(cpu.bc)[0];
-    else if constexpr (R == RD) return slot_bytes(cpu.de)[1];
-    else if constexpr (R == RE) return slot_bytes(cpu.de)[0];
-    else if constexpr (R == RH) return slot_bytes(cpu.hl)[1];
-    else if constexpr (R == RL) return slot_bytes(cpu.hl)[0];
-    else if constexpr (R == RA) return slot_bytes(cpu.af)[0];
-    else if constexpr (R == RF) return slot_bytes(cpu.af)[1];
-    else if constexpr (R == RIXH) return slot_bytes(cpu.ix)[1];
-    else if constexpr (R == RIXL) return slot_bytes(cpu.ix)[0];
-    else if constexpr (R == RIYH) return slot_bytes(cpu.iy)[1];
-    else return slot_bytes(cpu.iy)[0];
+inline decltype(auto) r8() {
+    if constexpr (R == RA || R == RF) return slot_bytes(cpu.af)[half_shift<R>() / 8];
+    else return Half<R>{};
 }
 inline uint8_t& reg_a() { return r8<RA>(); }
 inline uint8_t& reg_f() { return r8<RF>(); }
@@ -58,6 +86,17 @@ inline uint32_t& r16() {
 // The high and low halves of HL, IX or IY.
 template <int P> constexpr int high_of() { return P == PIX ? RIXH : P == PIY ? RIYH : RH; }
 template <int P> constexpr int low_of() { return P == PIX ? RIXL : P == PIY ? RIYL : RL; }
+
+// Exchanges two slots with one 32-bit load and store each. Left alone, GCC
+// merges the exchange of adjacent slots (EX DE,HL, EXX) into 64-bit
+// accesses, and a 64-bit load spanning the two slots' own stores cannot be
+// forwarded from them; the empty asm keeps the values apart.
+inline void swap_slots(uint32_t& a, uint32_t& b) {
+    uint32_t x = a, y = b;
+    asm("" : "+r"(x), "+r"(y));
+    a = y;
+    b = x;
+}
 
 // A and F together: the word of bytes 0-1 of the af slot.
 inline void set_af_word(uint32_t word) {

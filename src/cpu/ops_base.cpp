@@ -112,14 +112,14 @@ void exec_ex_af(Counters& k) {
 }
 template <class Counters>
 void exec_exx(Counters& k) {
-    std::swap(cpu.bc, cpu.bc_alt);
-    std::swap(cpu.de, cpu.de_alt);
-    std::swap(cpu.hl, cpu.hl_alt);
+    swap_slots(cpu.bc, cpu.bc_alt);
+    swap_slots(cpu.de, cpu.de_alt);
+    swap_slots(cpu.hl, cpu.hl_alt);
     finish<4, 1, 1>(k);
 }
 template <class Counters>
 void exec_ex_de_hl(Counters& k) {
-    std::swap(cpu.de, cpu.hl);
+    swap_slots(cpu.de, cpu.hl);
     finish<4, 1, 1>(k);
 }
 template <int R, class Counters>
