@@ -88,6 +88,41 @@ TEST_F(CpuTest, RunMatchesTheTableOneInstructionAtATime) {
     }
 }
 
+// Code made only of DD CB d op and FD CB d op, every op under both
+// prefixes, random displacements: the forms a run decodes itself (BIT, RES,
+// SET on (IX+d)) and those it leaves to the tables, with the M1 count,
+// MEMPTR and the flags from it as the table gives them.
+TEST_F(CpuTest, RunMatchesTheTableOnTheIndexedCbForms) {
+    std::mt19937 rng(2024);
+    for (int program = 0; program < 8; program++) {
+        load_random_code(rng);
+        for (uint32_t a = 0; a < 0x10000; a += 4) {
+            memory[a] = (a >> 2) & 1 ? 0xFD : 0xDD;
+            memory[a + 1] = 0xCB;
+            memory[a + 2] = uint8_t(rng());
+            memory[a + 3] = uint8_t(a >> 3);
+        }
+        cpu.af = rng(), cpu.bc = rng() & 0xFFFF, cpu.de = rng() & 0xFFFF, cpu.hl = rng() & 0xFFFF;
+        cpu.ix = rng() & 0xFFFF, cpu.iy = rng() & 0xFFFF, cpu.pc = rng() & 0xFFFC;
+        cpu.tstates = int32_t(rng() % 70000);
+        m1_count = rng() & 0xFF;
+        ::memptr = rng() & 0xFFFF;
+        gs_budget = int32_t(rng());
+        Snapshot start = take_snapshot();
+        for (int32_t length : {1, 30, 60001}) {
+            restore(start);
+            int32_t limit = start.regs.tstates + length;
+            while (cpu.tstates < limit) execute_instruction();
+            Snapshot stepped = take_snapshot();
+            restore(start);
+            run_instructions(limit);
+            expect_same(stepped, take_snapshot(), "program " + std::to_string(program) + " length " +
+                                                      std::to_string(length));
+        }
+        if (HasFailure()) break;
+    }
+}
+
 // A table start-up has patched (here with the exact twins, and with a
 // handler of a test's own) is run through, one call per instruction.
 TEST_F(CpuTest, RunGoesThroughAPatchedTable) {
