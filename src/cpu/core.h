@@ -440,6 +440,55 @@ inline uint32_t shift_value(uint32_t v) {
     return t[shift_half<KIND>() + i];
 }
 
+// DD CB d op and FD CB d op over a handler's counters: the prefix part (both
+// M1 cycles, the address into MEMPTR) and the families by op. Each family
+// adds its whole count first, then does the work; a copy column other than
+// 6 also receives the result (H and L of hl, not index halves). BIT and the
+// bit of RES and SET are arguments, so that a run decodes them at run time
+// where the tables' entries get constants.
+template <int P, class Counters>
+inline uint32_t index_cb_address(Counters& k) {
+    k.m1 += 2;
+    uint32_t ea = displaced(r16<P>(), operand_byte(k, 2));
+    memptr = ea;
+    return ea;
+}
+template <int R>
+inline void copy_result(uint32_t r) {
+    if constexpr (R != RM) r8<R>() = uint8_t(r);
+}
+template <int KIND, int R, class A, class Counters>
+inline void indexed_rotate(Counters& k, uint32_t ea) {
+    add_time<23>(k);
+    uint32_t r = shift_value<KIND>(load_byte(ea));
+    copy_result<R>(r);
+    A::template write<0>(k, ea, r);
+}
+// The read is not held off in either timing: BIT has no twin of its own.
+template <class Counters>
+inline void indexed_bit(Counters& k, uint32_t n, uint32_t ea) {
+    add_time<20>(k);
+    uint32_t v = load_byte(ea);
+    reg_f() = uint8_t((reg_f() & FLAG_C) | (bit_flags[n][v] & 0xD7) | ((memptr >> 8) & 0x28));
+}
+// RES n: keep = ~(1 << n), set = 0; SET n: keep = ~0, set = 1 << n.
+template <int R, class A, class Counters>
+inline void indexed_res_set(Counters& k, uint32_t ea, uint32_t keep, uint32_t set) {
+    add_time<23>(k);
+    uint32_t r = (load_byte(ea) & keep) | set;
+    copy_result<R>(r);
+    A::template write<0>(k, ea, r);
+}
+
+// The DD CB and FD CB prefixes as built (ops_index), and which indexed set
+// the tables hold: both prefixes' CB slots as built and every DD CB slot the
+// plain set's (PLAIN) or every one the twins' (EXACT); OTHER for anything
+// else, which a run then goes through the tables for.
+void exec_ddcb_prefix();
+void exec_fdcb_prefix();
+enum class IndexedCbTables : uint8_t { PLAIN, EXACT, OTHER };
+IndexedCbTables indexed_cb_tables();
+
 uint32_t adc_hl(uint32_t v);  // returns HL + v + C and sets F
 void sbc_hl(uint32_t v);      // HL := HL - v - C and sets F
 

@@ -30,8 +30,9 @@ inline void execute_instruction() {
 // Instructions one after another while cpu.tstates < limit, with the same
 // results as execute_instruction in a loop; pc and the counters stay in host
 // registers in between. The unprefixed handlers of the plain table run in
-// place (the tables change only at start-up, which this looks at first); a
-// patched table is run through, one call per instruction.
+// place, and so do BIT, RES and SET on (IX+d) and (IY+d) while the indexed
+// tables are as built (the tables change only at start-up, which this looks
+// at first); a patched table is run through, one call per instruction.
 void run_instructions(int32_t limit);
 
 // Handlers that start-up writes into the tables by model and setting. The

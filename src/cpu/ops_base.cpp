@@ -551,13 +551,44 @@ void fill_base_table() {
     for (int i = 0; i < 256; i++) opcode_table[i] = base_handlers[i];
 }
 
+// DD or FD in a run whose tables hold the DD CB set of timing A as built
+// (indexed_cb_tables): BIT, RES and SET on (IX+d) run in place, the other
+// DD CB forms through their entries, anything else after the prefix through
+// the prefix's table (DD DD and FD FD set int_inhibit there, the twins a
+// model patched in run as patched), each with the counters written back.
+template <int P, class A, class Counters>
+inline void run_index_prefix(Counters& k) {
+    uint32_t op = operand_byte(k, 1);
+    if (op != 0xCB) {
+        k.sync();
+        (P == PIX ? dd_opcode_table : fd_opcode_table)[op]();
+        k.reload();
+        return;
+    }
+    uint32_t ea = index_cb_address<P>(k);
+    uint32_t cb = operand_byte(k, 3), n = (cb >> 3) & 7;
+    if ((cb & 0xC0) == 0x40) {
+        indexed_bit(k, n, ea);  // 40-7F BIT n,(IX+d)
+    } else if (cb >= 0x80 && (cb & 7) == 6) {
+        uint32_t bit = 1u << n;  // 86 .. BE RES n,(IX+d), C6 .. FE SET n,(IX+d)
+        indexed_res_set<RM, A>(k, ea, cb < 0xC0 ? ~bit : ~0u, cb < 0xC0 ? 0 : bit);
+    } else {
+        k.sync();
+        ddcb_opcode_table[cb](ea);
+        k.reload();
+    }
+    k.pc = (k.pc + 4) & 0xFFFF;
+}
+
 // One slot of the plain table (or the twins') in a run. The three twins the
 // table holds as routines of their own are these bodies over the table's
-// counters.
+// counters; DD and FD are run_index_prefix with A the DD CB set's timing.
 template <uint32_t OP, class Counters, class A = PlainTiming>
 inline void run_slot(Counters& k) {
     constexpr auto slot = base_slot<OP, A, Counters>();
-    if constexpr (A::exact && OP == 0xCD) {
+    if constexpr (OP == 0xDD || OP == 0xFD) {
+        run_index_prefix<OP == 0xDD ? PIX : PIY, A>(k);
+    } else if constexpr (A::exact && OP == 0xCD) {
         do_call_or_trap<A>(k);
     } else if constexpr (A::exact && OP == 0xD3) {
         do_out_n_a<A>(k);
@@ -604,7 +635,8 @@ const std::array<OpcodeHandler, 256> base_exact_handlers =
 // Everything the bodies call that is visible here is inlined, so that the
 // counters never leave host registers between two instructions.
 [[gnu::flatten]] void run_instructions(int32_t limit) {
-    if (!std::equal(std::begin(opcode_table), std::end(opcode_table), base_handlers.begin())) {
+    if (!std::equal(std::begin(opcode_table), std::end(opcode_table), base_handlers.begin()) ||
+        indexed_cb_tables() != IndexedCbTables::PLAIN) {
         while (cpu.tstates < limit) execute_instruction();
         return;
     }
@@ -676,6 +708,14 @@ template <LoopModel M>
         for (int i = 0; i < 256; i++) {
             OpcodeHandler h = opcode_table[i];
             slots[i] = h == base_handlers[i] ? plain[i] : h == base_exact_handlers[i] ? exact[i] : &&patched;
+        }
+        // DD and FD: the label of the DD CB set in force.
+        IndexedCbTables indexed = indexed_cb_tables();
+        for (int i : {0xDD, 0xFD}) {
+            if (slots[i] == &&patched) continue;
+            slots[i] = indexed == IndexedCbTables::PLAIN ? plain[i]
+                       : indexed == IndexedCbTables::EXACT ? exact[i]
+                                                          : &&patched;
         }
         slots_version = dispatch_tables_version;
     }

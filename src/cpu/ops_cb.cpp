@@ -1,5 +1,7 @@
 // CB-prefixed instructions and the indexed DD CB / FD CB ones.
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -70,69 +72,52 @@ constexpr OpcodeHandler cb_handler() {
     else return exec_cb_set<y, z, M>;                        // 0xC0-0xFF SET n,r / (HL)
 }
 
-// The indexed forms: the whole count first, then the work; a copy column
-// other than 6 also receives the result (H and L of hl, not index halves).
-// The store goes through a template parameter so that the contended twin
-// of each handler is the same code with another store.
-using StoreFn = void (*)(uint32_t, uint32_t);
-
-template <int R>
-inline void copy_result(uint32_t r) {
-    if constexpr (R != RM) r8<R>() = uint8_t(r);
-}
-template <int KIND, int R, StoreFn STORE>
+// The indexed forms' entries, on the registers themselves (core.h has the
+// bodies a run also uses). A is the store's timing, so that the contended
+// twin of each entry is the same body with another store.
+template <int KIND, int R, class A>
 void exec_ddcb_rotate(uint32_t ea) {
-    add_time<23>();
-    uint32_t r = shift_value<KIND>(load_byte(ea));
-    copy_result<R>(r);
-    STORE(ea, r);
+    TableCounters k;
+    indexed_rotate<KIND, R, A>(k, ea);
 }
-// STORE only tells the two sets' BIT handlers apart; BIT stores nothing.
-template <int N, StoreFn STORE>
+// A only tells the two sets' BIT entries apart; BIT stores nothing.
+template <int N, class A>
 void exec_ddcb_bit(uint32_t ea) {
-    add_time<20>();
-    uint32_t v = load_byte(ea);
-    reg_f() = uint8_t((reg_f() & FLAG_C) | (bit_flags[N][v] & 0xD7) | ((memptr >> 8) & 0x28));
+    TableCounters k;
+    indexed_bit(k, N, ea);
 }
-template <int N, int R, StoreFn STORE>
+template <int N, int R, class A>
 void exec_ddcb_res(uint32_t ea) {
-    add_time<23>();
-    uint32_t r = load_byte(ea) & ~(1u << N);
-    copy_result<R>(r);
-    STORE(ea, r);
+    TableCounters k;
+    indexed_res_set<R, A>(k, ea, ~(1u << N), 0);
 }
-template <int N, int R, StoreFn STORE>
+template <int N, int R, class A>
 void exec_ddcb_set(uint32_t ea) {
-    add_time<23>();
-    uint32_t r = load_byte(ea) | (1u << N);
-    copy_result<R>(r);
-    STORE(ea, r);
+    TableCounters k;
+    indexed_res_set<R, A>(k, ea, ~0u, 1u << N);
 }
 
-inline void plain_store(uint32_t address, uint32_t value) { store_byte(address, value); }
-inline void contended_store(uint32_t address, uint32_t value) { store_byte_contended(address, value); }
-
-template <uint32_t OP, StoreFn STORE>
+template <uint32_t OP, class A>
 constexpr IndexedHandler ddcb_handler() {
     constexpr int x = OP >> 6, y = (OP >> 3) & 7, z = OP & 7;
     // DD CB d op and FD CB d op, by op; z other than 6 copies the result to a register.
-    if constexpr (x == 0) return exec_ddcb_rotate<y, z, STORE>;  // 0x00-0x3F RLC .. SRL (IX+d)[,r]
-    else if constexpr (x == 1) return exec_ddcb_bit<y, STORE>;   // 0x40-0x7F BIT n,(IX+d)
-    else if constexpr (x == 2) return exec_ddcb_res<y, z, STORE>;  // 0x80-0xBF RES n,(IX+d)[,r]
-    else return exec_ddcb_set<y, z, STORE>;                        // 0xC0-0xFF SET n,(IX+d)[,r]
+    if constexpr (x == 0) return exec_ddcb_rotate<y, z, A>;  // 0x00-0x3F RLC .. SRL (IX+d)[,r]
+    else if constexpr (x == 1) return exec_ddcb_bit<y, A>;   // 0x40-0x7F BIT n,(IX+d)
+    else if constexpr (x == 2) return exec_ddcb_res<y, z, A>;  // 0x80-0xBF RES n,(IX+d)[,r]
+    else return exec_ddcb_set<y, z, A>;                        // 0xC0-0xFF SET n,(IX+d)[,r]
 }
 
 template <class A, std::size_t... I>
 constexpr std::array<OpcodeHandler, 256> make_cb_table(std::index_sequence<I...>) {
     return {cb_handler<I, A>()...};
 }
-template <StoreFn STORE, std::size_t... I>
+template <class A, std::size_t... I>
 constexpr std::array<IndexedHandler, 256> make_ddcb_table(std::index_sequence<I...>) {
-    return {ddcb_handler<I, STORE>()...};
+    return {ddcb_handler<I, A>()...};
 }
 constexpr auto cb_handlers = make_cb_table<PlainTiming>(std::make_index_sequence<256>());
-constexpr auto ddcb_handlers = make_ddcb_table<plain_store>(std::make_index_sequence<256>());
-constexpr auto ddcb_exact_handlers = make_ddcb_table<contended_store>(std::make_index_sequence<256>());
+constexpr auto ddcb_handlers = make_ddcb_table<PlainTiming>(std::make_index_sequence<256>());
+constexpr auto ddcb_exact_handlers = make_ddcb_table<ExactTiming>(std::make_index_sequence<256>());
 
 void fill_cb_table() {
     for (int i = 0; i < 256; i++) {
@@ -140,6 +125,16 @@ void fill_cb_table() {
         ddcb_opcode_table[i] = ddcb_handlers[i];
         ddcb_exact_table[i] = ddcb_exact_handlers[i];
     }
+}
+
+IndexedCbTables indexed_cb_tables() {
+    if (dd_opcode_table[0xCB] != exec_ddcb_prefix || fd_opcode_table[0xCB] != exec_fdcb_prefix)
+        return IndexedCbTables::OTHER;
+    if (std::equal(std::begin(ddcb_opcode_table), std::end(ddcb_opcode_table), ddcb_handlers.begin()))
+        return IndexedCbTables::PLAIN;
+    if (std::equal(std::begin(ddcb_opcode_table), std::end(ddcb_opcode_table), ddcb_exact_handlers.begin()))
+        return IndexedCbTables::EXACT;
+    return IndexedCbTables::OTHER;
 }
 
 }  // namespace z80

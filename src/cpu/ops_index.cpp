@@ -19,12 +19,10 @@ void exec_double_prefix() {
 }
 template <int P>
 void exec_index_cb_prefix() {
-    m1_count += 2;
-    uint32_t ea = effective_address<P>();
-    uint32_t op = operand_byte(3);
-    memptr = ea;
-    ddcb_opcode_table[op](ea);
-    cpu.pc = (cpu.pc + 4) & 0xFFFF;
+    TableCounters k;
+    uint32_t ea = index_cb_address<P>(k);
+    ddcb_opcode_table[operand_byte(k, 3)](ea);
+    k.pc = (k.pc + 4) & 0xFFFF;
 }
 void exec_ddcb_prefix() { exec_index_cb_prefix<PIX>(); }
 void exec_fdcb_prefix() { exec_index_cb_prefix<PIY>(); }

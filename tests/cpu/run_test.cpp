@@ -1,7 +1,10 @@
 // run_instructions, which keeps pc and the counters in host registers, against
 // the tables' handlers called one instruction at a time.
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <random>
+#include <string>
 
 #include "cpu/cpu_fixture.h"
 #include "cpu/dispatch_patches.h"
@@ -58,6 +61,30 @@ void load_random_code(std::mt19937& rng) {
     }
 }
 
+void random_registers(std::mt19937& rng) {
+    cpu.af = rng(), cpu.bc = rng() & 0xFFFF, cpu.de = rng() & 0xFFFF, cpu.hl = rng() & 0xFFFF;
+    cpu.ix = rng() & 0xFFFF, cpu.iy = rng() & 0xFFFF, cpu.sp = rng() & 0xFFFF, cpu.pc = rng() & 0xFFFF;
+    cpu.r = rng() & 0xFF, cpu.i = rng() & 0xFF;
+    cpu.tstates = int32_t(rng() % 70000) - 100;  // a negative count too
+    m1_count = rng() & 0xFF;
+    gs_budget = int32_t(rng());
+}
+// From the state now, up to start + each length: one instruction at a time,
+// then run_instructions.
+void expect_run_matches_steps(std::initializer_list<int32_t> lengths, int program) {
+    Snapshot start = take_snapshot();
+    for (int32_t length : lengths) {
+        restore(start);
+        int32_t limit = start.regs.tstates + length;
+        while (cpu.tstates < limit) execute_instruction();
+        Snapshot stepped = take_snapshot();
+        restore(start);
+        run_instructions(limit);
+        expect_same(stepped, take_snapshot(), "program " + std::to_string(program) + " length " +
+                                                  std::to_string(length));
+    }
+}
+
 // The same stretch both ways from the same state: every register, R and the
 // pending M1 count, MEMPTR, the EI delay, the card's budget and memory agree.
 // Random code reaches every unprefixed and prefixed table, HALT and EI (whose
@@ -66,24 +93,31 @@ TEST_F(CpuTest, RunMatchesTheTableOneInstructionAtATime) {
     std::mt19937 rng(22);
     for (int program = 0; program < 40; program++) {
         load_random_code(rng);
-        cpu.af = rng(), cpu.bc = rng() & 0xFFFF, cpu.de = rng() & 0xFFFF, cpu.hl = rng() & 0xFFFF;
-        cpu.ix = rng() & 0xFFFF, cpu.iy = rng() & 0xFFFF, cpu.sp = rng() & 0xFFFF, cpu.pc = rng() & 0xFFFF;
-        cpu.r = rng() & 0xFF, cpu.i = rng() & 0xFF;
-        cpu.tstates = int32_t(rng() % 70000) - 100;  // a negative count too
-        m1_count = rng() & 0xFF;
-        gs_budget = int32_t(rng());
-        Snapshot start = take_snapshot();
+        random_registers(rng);
         // A limit inside an instruction and one right after a short stretch.
-        for (int32_t length : {1, 4, 20001}) {
-            restore(start);
-            int32_t limit = start.regs.tstates + length;
-            while (cpu.tstates < limit) execute_instruction();
-            Snapshot stepped = take_snapshot();
-            restore(start);
-            run_instructions(limit);
-            expect_same(stepped, take_snapshot(), "program " + std::to_string(program) + " length " +
-                                                      std::to_string(length));
+        expect_run_matches_steps({1, 4, 20001}, program);
+        if (HasFailure()) break;
+    }
+}
+
+// Code made only of DD CB d op and FD CB d op, every op under both
+// prefixes, random displacements: the forms a run decodes itself (BIT, RES,
+// SET on (IX+d)) and those it leaves to the tables, with the M1 count,
+// MEMPTR and the flags from it as the table gives them.
+TEST_F(CpuTest, RunMatchesTheTableOnTheIndexedCbForms) {
+    std::mt19937 rng(2024);
+    for (int program = 0; program < 8; program++) {
+        load_random_code(rng);
+        for (uint32_t a = 0; a < 0x10000; a += 4) {
+            memory[a] = (a >> 2) & 1 ? 0xFD : 0xDD;
+            memory[a + 1] = 0xCB;
+            memory[a + 2] = uint8_t(rng());
+            memory[a + 3] = uint8_t(a >> 3);
         }
+        random_registers(rng);
+        cpu.pc &= 0xFFFC;
+        ::memptr = rng() & 0xFFFF;
+        expect_run_matches_steps({1, 30, 60001}, program);
         if (HasFailure()) break;
     }
 }
@@ -112,6 +146,34 @@ TEST_F(CpuTest, RunGoesThroughAPatchedTable) {
     EXPECT_EQ(cpu.tstates, 2 * LAP);
     EXPECT_EQ(cpu.pc, 0u);
     EXPECT_EQ(m1_count, 2u * 258);
+}
+
+// The same with a patched indexed table alone: a DD CB slot, or the CB slot
+// of DD or FD. Code: BIT 3,(IX+2) and BIT 3,(IY+2), one after the other.
+TEST_F(CpuTest, RunGoesThroughPatchedIndexedTables) {
+    static int calls;
+    static IndexedHandler bit_3;
+    static OpcodeHandler ddcb, fdcb;
+    bit_3 = ddcb_opcode_table[0x5E];
+    ddcb = dd_opcode_table[0xCB];
+    fdcb = fd_opcode_table[0xCB];
+    const std::function<void()> patches[] = {
+        [] { ddcb_opcode_table[0x5E] = [](uint32_t ea) { calls++, bit_3(ea); }; },
+        [] { dd_opcode_table[0xCB] = [] { calls++, ddcb(); }; },
+        [] { fd_opcode_table[0xCB] = [] { calls++, fdcb(); }; },
+    };
+    const int per_lap[] = {2, 1, 1};
+    for (int p = 0; p < 3; p++) {
+        SCOPED_TRACE(p);
+        reset_test_cpu();
+        for (uint32_t a = 0; a < 0x10000; a += 8) poke(a, {0xDD, 0xCB, 0x02, 0x5E, 0xFD, 0xCB, 0x02, 0x5E});
+        patches[p]();
+        calls = 0;
+        run_instructions(100 * 40);
+        EXPECT_EQ(calls, 100 * per_lap[p]);
+        EXPECT_EQ(cpu.pc, 800u);
+        EXPECT_EQ(m1_count, 400u);
+    }
 }
 
 // In a run, a device still sees the T-state and the address at which its IN

@@ -1,6 +1,7 @@
 // The run loops against the plain pass at every boundary: the loops skip
 // the boundary work between events and add HALTs in bulk, which must give
 // the state the passes give, at every line event and every frame end.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -428,6 +429,91 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
         EXPECT_EQ(nmi_left, 0) << c.name;
         EXPECT_EQ(boot_left, c.model == MODEL_SINCLAIR && !c.beta) << c.name;
     }
+}
+
+// DD CB / FD CB forms inside stretches, which run BIT, RES and SET in place
+// and the rest through the tables: BIT on contended and plain RAM, RES and
+// SET whose store waits in contended RAM, rotates and the forms that copy
+// the result to a register, DD DD and FD FD before the CB form, LD IYH,n and
+// LD (IY+d),E (plain on every model), the other (IX+d) forms. Then the same
+// where the tables are not as start-up left them: the plain indexed set on
+// a model that installs the twins, a DD CB slot or the FD CB slot of a
+// test's own (each counts its runs in RAM, so a stretch that skipped it
+// would differ).
+TEST_F(RunAhead, IndexedBitFormsInStretchesMatchThePass) {
+    ContentionPattern contention;
+    const std::vector<uint8_t> indexed = {
+        0xFB,                          // start: EI
+        0xDD, 0x21, 0x00, 0x5B,        // LD IX,#5B00   contended on the Sinclair models
+        0xFD, 0x21, 0x00, 0x94,        // LD IY,#9400
+        0x06, 0x00,                    // LD B,0
+        0xFD, 0xCB, 0x02, 0x5E,        // loop: BIT 3,(IY+2)
+        0xDD, 0xCB, 0x01, 0x6E,        // BIT 5,(IX+1)
+        0xDD, 0xCB, 0xFF, 0xC6,        // SET 0,(IX-1)
+        0xDD, 0xCB, 0x03, 0x8E,        // RES 1,(IX+3)
+        0xFD, 0xCB, 0x04, 0xFE,        // SET 7,(IY+4)
+        0xFD, 0xCB, 0x04, 0xBE,        // RES 7,(IY+4)
+        0xDD, 0xCB, 0x05, 0x16,        // RL (IX+5)
+        0xDD, 0xCB, 0x06, 0x38,        // SRL (IX+6),B
+        0xFD, 0xCB, 0x07, 0xC7,        // SET 0,(IY+7),A
+        0xDD, 0xCB, 0x08, 0x81,        // RES 0,(IX+8),C
+        0xDD, 0xCB, 0x09, 0x46,        // BIT 0,(IX+9)
+        0xDD, 0xCB, 0x0A, 0x7A,        // BIT 7,(IX+10) in a column other than 6
+        0xDD, 0xDD, 0xCB, 0x0B, 0x4E,  // DD DD; BIT 1,(IX+11)
+        0xFD, 0xFD, 0xCB, 0x0C, 0xD6,  // FD FD; SET 2,(IY+12)
+        0xFD, 0x26, 0x95,              // LD IYH,#95
+        0xFD, 0x73, 0x0D,              // LD (IY+13),E
+        0xDD, 0x36, 0x0E, 0x77,        // LD (IX+14),#77
+        0xDD, 0x34, 0x0F,              // INC (IX+15)
+        0xDD, 0x7E, 0x0F,              // LD A,(IX+15)
+        0xFD, 0x77, 0x10,              // LD (IY+16),A
+        0xFD, 0x21, 0x00, 0x94,        // LD IY,#9400
+        0x1C,                          // INC E
+        0x10, 0xAC,                    // DJNZ loop
+        0x18, 0x9F,                    // JR start
+    };
+    static std::array<IndexedHandler, 256> plain_ddcb;
+    std::copy(std::begin(ddcb_opcode_table), std::end(ddcb_opcode_table), plain_ddcb.begin());
+    static IndexedHandler bit_3;
+    static OpcodeHandler fdcb;
+    auto plain_set = [] { std::copy(plain_ddcb.begin(), plain_ddcb.end(), ddcb_opcode_table); };
+    auto own_bit_3 = [] {
+        bit_3 = ddcb_opcode_table[0x5E];
+        ddcb_opcode_table[0x5E] = [](uint32_t ea) {
+            bit_3(ea);
+            write_byte(0x9F00, uint8_t(read_byte(0x9F00) + 1));
+        };
+    };
+    auto own_fdcb = [] {
+        fdcb = fd_opcode_table[0xCB];
+        fd_opcode_table[0xCB] = [] {
+            fdcb();
+            write_byte(0x9F01, uint8_t(read_byte(0x9F01) + 1));
+        };
+    };
+    const Case cases[] = {
+        {"48K, contended RAM", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x6000,
+         indexed, 0x6000, 100},
+        {"128K with Beta 128", MODEL_SINCLAIR, SUBMODEL_128K, 1, 0, run_loop_sinclair_beta,
+         LOOP(SINCLAIR_BETA, false), 0x6000, indexed, 0x6000, 100},
+        {"Pentagon", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false), 0x6000, indexed, 0x6000, 100},
+        {"Pentagon with the card's CPU", MODEL_PENTAGON, 0, 0, 1, run_loop_pentagon_gs, LOOP(PENTAGON, true), 0x6000,
+         indexed, 0x6000, 100},
+        {"Scorpion", MODEL_SCORPION, 0, 0, 0, run_loop_scorpion, LOOP(SCORPION, false), 0x6000, indexed, 0x6000, 100},
+        {"Profi, the plain indexed set", MODEL_PROFI, 0, 0, 0, run_loop_profi, LOOP(PROFI, false), 0x6000, indexed,
+         0x6000, 100},
+        {"KAY-1024", MODEL_KAY, 0, 0, 0, run_loop_kay, LOOP(KAY, false), 0x6000, indexed, 0x6000, 100},
+        {"48K with the plain indexed set", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair,
+         LOOP(SINCLAIR, false), 0x6000, indexed, 0x6000, 100, plain_set},
+        {"48K with a DD CB slot of its own", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair,
+         LOOP(SINCLAIR, false), 0x6000, indexed, 0x6000, 100, own_bit_3},
+        {"Pentagon with a DD CB slot of its own", MODEL_PENTAGON, 0, 0, 0, run_loop_pentagon, LOOP(PENTAGON, false),
+         0x6000, indexed, 0x6000, 100, own_bit_3},
+        {"Pentagon with an FD CB of its own", MODEL_PENTAGON, 0, 0, 1, run_loop_pentagon_gs, LOOP(PENTAGON, true),
+         0x6000, indexed, 0x6000, 100, own_fdcb},
+    };
+    for (const Case& c : cases) expect_same(c);
+    EXPECT_NE(read_byte(0x9F01), 0);  // the last case's FD CB ran
 }
 
 // A breakpoint on a HALT opens the monitor at every execution of it, and
