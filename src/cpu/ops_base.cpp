@@ -188,32 +188,14 @@ void exec_add_hl_rr(Counters& k) {
     cpu.hl = sum & 0xFFFF;
     finish<11, 1, 1>(k);
 }
-template <class Counters>
-void exec_rlca(Counters& k) {
-    uint32_t key = reg_a() | ((reg_f() & FLAG_C) << 8);
-    reg_f() = uint8_t((reg_f() & 0xC4) | rlca_table[key]);
-    reg_a() = rlca_table[512 + key];
-    finish<4, 1, 1>(k);
-}
-template <class Counters>
-void exec_rrca(Counters& k) {
-    uint32_t key = reg_a() | ((reg_f() & FLAG_C) << 8);
-    reg_f() = uint8_t((reg_f() & 0xC4) | rrca_table[key]);
-    reg_a() = rrca_table[512 + key];
-    finish<4, 1, 1>(k);
-}
-template <class Counters>
-void exec_rla(Counters& k) {
+// RLCA, RRCA, RLA, RRA: the result keyed by A and the carry; the flags of
+// RLCA and RRCA keyed so too, those of RLA and RRA by A alone.
+template <const std::array<uint8_t, 1024>& TABLE, bool FLAGS_BY_CARRY, class Counters>
+void exec_rotate_a(Counters& k) {
     uint32_t a = reg_a(), key = a | ((reg_f() & FLAG_C) << 8);
-    reg_a() = rla_table[512 + key];
-    reg_f() = uint8_t((reg_f() & 0xC4) | rla_table[a]);
-    finish<4, 1, 1>(k);
-}
-template <class Counters>
-void exec_rra(Counters& k) {
-    uint32_t a = reg_a(), key = a | ((reg_f() & FLAG_C) << 8);
-    reg_a() = rra_table[512 + key];
-    reg_f() = uint8_t((reg_f() & 0xC4) | rra_table[a]);
+    uint32_t flags = TABLE[FLAGS_BY_CARRY ? key : a];
+    reg_a() = TABLE[512 + key];
+    reg_f() = uint8_t((reg_f() & 0xC4) | flags);
     finish<4, 1, 1>(k);
 }
 template <class Counters>
@@ -486,8 +468,9 @@ constexpr BaseSlot<Counters> base_slot() {
             else return Slot{exec_ld_r_n<y, A>};                             // 06 0E .. 3E LD r,n
         } else {
             // 07 RLCA, 0F RRCA, 17 RLA, 1F RRA, 27 DAA, 2F CPL, 37 SCF, 3F CCF
-            constexpr Body ops[8] = {exec_rlca, exec_rrca, exec_rla, exec_rra,
-                                     exec_daa,  exec_cpl,  exec_scf, exec_ccf};
+            constexpr Body ops[8] = {exec_rotate_a<rlca_table, true>, exec_rotate_a<rrca_table, true>,
+                                     exec_rotate_a<rla_table, false>, exec_rotate_a<rra_table, false>,
+                                     exec_daa, exec_cpl, exec_scf, exec_ccf};
             return Slot{ops[y]};
         }
     } else {
