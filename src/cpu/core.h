@@ -112,6 +112,7 @@ inline void set_af_word(uint32_t word) {
 // takes them up again afterwards.
 struct TableCounters {
     static constexpr bool local = false;
+    static constexpr bool delays = true;  // whether contended accesses look the delay up
     uint32_t& pc = cpu.pc;
     int32_t& t = cpu.tstates;
     uint32_t& m1 = m1_count;
@@ -120,6 +121,7 @@ struct TableCounters {
 };
 struct RunCounters {
     static constexpr bool local = true;
+    static constexpr bool delays = true;
     uint32_t pc, m1;
     int32_t t;
     int32_t charged_to;  // the count up to which the card has been charged
@@ -260,9 +262,11 @@ struct PlainTiming {
 };
 // The contended accessors over a handler's counters. In a run the wait goes
 // to the local counter and, as wait_for_contention's, is not charged to the
-// card (the run's charge leaves it out).
+// card (the run's charge leaves it out). Counters without delays belong to a
+// stretch begun while the table held none: every lookup would add 0.
 template <class Counters>
 inline void wait_contended(Counters& k, uint32_t block) {
+    if constexpr (!Counters::delays) return;
     if (!is_contended_block(block)) return;
     uint32_t t = uint32_t(k.t);
     uint32_t d = contention_delay[t < CONTENTION_TABLE_SIZE ? t : CONTENTION_TABLE_SIZE - 1];

@@ -13,9 +13,6 @@
 // The OUT twins' port write.
 inline void write_port_exact(uint16_t port, uint8_t value) { write_port(port, value); }
 
-// Zeroes the delay table again (it is zero from load) after a test filled it.
-void init_contention_table();
-
 // The twins by table and slot; a slot without a twin holds its plain
 // handler. Only the slots of the patch lists are ever copied from here.
 extern const std::array<OpcodeHandler, 256> base_exact_handlers;

@@ -640,9 +640,11 @@ namespace z80 {
 // The counters of a run loop's stretch: the limit is taken up again with
 // the counters, since what an instruction calls outside its body may have
 // moved it (recheck_at_next_boundary) or, in the wrapping loops, set
-// int_inhibit, which ends the stretch after that instruction.
-template <LoopModel M>
+// int_inhibit, which ends the stretch after that instruction. Without
+// DELAYS the contended accesses skip the delay table.
+template <LoopModel M, bool DELAYS>
 struct StretchCounters : RunCounters {
+    static constexpr bool delays = DELAYS;
     uint32_t limit = run_ahead_limit;
     void reload() {
         RunCounters::reload();
@@ -677,12 +679,12 @@ struct StretchCounters : RunCounters {
     if (code == 0x76) goto done;             \
     FG_STRETCH_NEXT();                       \
     exact_##code:                            \
-    run_slot<code, StretchCounters<M>, ExactTiming>(k); \
+    run_slot<code, StretchCounters<M, DELAYS>, ExactTiming>(k); \
     if (code == 0x76) goto done;             \
     FG_STRETCH_NEXT();
 
-template <LoopModel M>
-[[gnu::flatten]] StretchEnd run_stretch(uint32_t (*boundary)()) {
+template <LoopModel M, bool DELAYS>
+[[gnu::flatten, gnu::noinline]] StretchEnd run_stretch_with(uint32_t (*boundary)()) {
     static const void* const plain[256] = {FG_RUN_EACH(FG_RUN_LABEL)};
     static const void* const exact[256] = {FG_RUN_EACH(FG_EXACT_LABEL)};
     static const void* slots[256];
@@ -702,7 +704,7 @@ template <LoopModel M>
         }
         slots_version = dispatch_tables_version;
     }
-    StretchCounters<M> k;
+    StretchCounters<M, DELAYS> k;
     uint32_t op;
     FG_STRETCH_DISPATCH();
 patched:
@@ -724,6 +726,12 @@ at_limit:
 done:
     k.sync();
     return op == 0x76 ? StretchEnd::HALT : StretchEnd::HOOK;
+}
+
+// Only tests write delays; the machine's own runs take the form without them.
+template <LoopModel M>
+StretchEnd run_stretch(uint32_t (*boundary)()) {
+    return contention_delays_set ? run_stretch_with<M, true>(boundary) : run_stretch_with<M, false>(boundary);
 }
 #undef FG_RUN_ROW
 #undef FG_RUN_EACH

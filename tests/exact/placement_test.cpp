@@ -135,7 +135,7 @@ struct ContentionProbe : ExactTest, ::testing::WithParamInterface<ProbeCase> {
     // Extra T-states over the undelayed count with the entry at START + k.
     int32_t extra_with_delay_at(const ProbeCase& c, uint8_t first_page, int32_t k) {
         init_contention_table();
-        if (k >= 0) contention_delay[START + k] = DELAY;
+        if (k >= 0) set_contention_delay(START + k, DELAY);
         prepare(c, first_page);
         execute_instruction();
         return cpu.tstates - START - c.total;
@@ -244,6 +244,7 @@ namespace {
 TEST_F(ExactTest, DelayTableCoversATurboFrameWithAZeroMargin) {
     ASSERT_GE(CONTENTION_TABLE_SIZE, 286720u + 256u);
     for (uint32_t t = 0; t < CONTENTION_TABLE_SIZE; t++) ASSERT_EQ(contention_delay[t], 0) << t;
+    EXPECT_FALSE(contention_delays_set);
     map_ram_pages(4);
     write_byte(0x4000, 0xA5);
     for (int32_t t : {286719, 286720, 286720 + 255, 300000, 0x7FFFFFF0, -5}) {
@@ -253,10 +254,15 @@ TEST_F(ExactTest, DelayTableCoversATurboFrameWithAZeroMargin) {
         EXPECT_EQ(cpu.tstates, t);
     }
     EXPECT_EQ(read_byte(0x4001), 0x5A);
-    contention_delay[CONTENTION_TABLE_SIZE - 1] = 2;
+    set_contention_delay(CONTENTION_TABLE_SIZE, 9);  // beyond the table: ignored
+    EXPECT_FALSE(contention_delays_set);
+    set_contention_delay(CONTENTION_TABLE_SIZE - 1, 2);
+    EXPECT_TRUE(contention_delays_set);
     cpu.tstates = -5;
     load_byte_contended(0x4000);
     EXPECT_EQ(cpu.tstates, -3);
+    init_contention_table();
+    EXPECT_FALSE(contention_delays_set);
 }
 
 }  // namespace
@@ -287,7 +293,7 @@ TEST_P(StackOrder, HighByteFirstAtTheHigherAddress) {
         map_read_bank(2, 6);
         map_write_bank(2, 6);
         init_contention_table();
-        contention_delay[START + k] = DELAY;
+        set_contention_delay(START + k, DELAY);
         reset_cpu_state();
         put_bytes(CODE, c.code);
         cpu.pc = CODE;

@@ -179,7 +179,7 @@ std::vector<Point> run_case(const Case& c, bool by_pass) {
 // A delay pattern for the contended pages, put back to zeros afterwards.
 struct ContentionPattern {
     ContentionPattern() {
-        for (uint32_t t = 0; t < CONTENTION_TABLE_SIZE; ++t) contention_delay[t] = uint8_t(t % 8 < 6 ? 6 - t % 8 : 0);
+        for (uint32_t t = 0; t < CONTENTION_TABLE_SIZE; ++t) set_contention_delay(t, uint8_t(t % 8 < 6 ? 6 - t % 8 : 0));
     }
     ~ContentionPattern() { init_contention_table(); }
 };

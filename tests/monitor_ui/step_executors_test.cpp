@@ -159,13 +159,13 @@ TEST_F(Steps, OneInstructionAsTheLoopRunsIt) {
 // The Sinclair loops fetch through the ULA's contention; so do their steps.
 TEST_F(Steps, SinclairStepsFetchContended) {
     auto nop_in_screen_memory = [] { registers_at(0x4000, 14335); };
-    contention_delay[14335] = 6;
+    set_contention_delay(14335, 6);
     for (const Executor& e : executors) {
         if (e.machine.model != MODEL_SINCLAIR) continue;
         compare(e, nop_in_screen_memory);
         EXPECT_EQ(cpu.tstates, 14335 + 6 + 4) << e.name << ": the fetch was not held off";
     }
-    contention_delay[14335] = 0;
+    init_contention_table();
 }
 
 // A step that meets the frame end runs only the frame end; the next one
