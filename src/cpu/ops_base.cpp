@@ -646,9 +646,15 @@ template <LoopModel M, bool DELAYS>
 struct StretchCounters : RunCounters {
     static constexpr bool delays = DELAYS;
     uint32_t limit = run_ahead_limit;
+    HookRange hook = hook_by_range<M> ? hook_range<M>() : HookRange{};
     void reload() {
         RunCounters::reload();
         limit = wraps_in_loop(M) && int_inhibit ? 0 : run_ahead_limit;
+        if constexpr (hook_by_range<M>) hook = hook_range<M>();
+    }
+    bool hook_may_act() const {
+        if constexpr (hook_by_range<M>) return pc - hook.from <= hook.last;
+        else return ::hook_may_act<M>(pc, t);
     }
 };
 
@@ -669,7 +675,7 @@ struct StretchCounters : RunCounters {
 #define FG_STRETCH_NEXT()                                                           \
     do {                                                                            \
         if (uint32_t(k.t) >= k.limit) goto at_limit;                                \
-        if (hook_may_act<M>(k.pc, k.t)) goto done;                                  \
+        if (k.hook_may_act()) goto done;                                            \
         FG_STRETCH_DISPATCH();                                                      \
     } while (0)
 #define FG_EXACT_LABEL(code) &&exact_##code,

@@ -110,6 +110,25 @@ inline bool hook_may_act(uint32_t pc, int32_t t) {
     else return true;
 }
 
+// For the models whose hook_may_act depends on pc and the paging alone: a
+// range that holds every pc where it is true (pc - from <= last), with the
+// paging and the Pentagon's cache as they are. Both change only outside
+// the instruction bodies, where a stretch takes its counters up again.
+struct HookRange {
+    uint32_t from, last;
+};
+template <LoopModel M>
+constexpr bool hook_by_range = M == LoopModel::SINCLAIR_BETA || M == LoopModel::PROFI || M == LoopModel::PENTAGON;
+template <LoopModel M>
+inline HookRange hook_range() {
+    if constexpr (M == LoopModel::PENTAGON) {
+        if (cache_paged) return {0, 0xFFFFFFFF};
+    }
+    // In the TR-DOS ROM: 0x3Dxx or above 0x3FFF (0x3E00-0x3FFF as well).
+    if (read_page_table[0] == PAGE_ROM_TRDOS * PAGE_SIZE) return {0x3D00, 0xFFFFFFFF - 0x3D00};
+    return {0x3D00, 0xFF};
+}
+
 // The model's after-instruction hook. Inside a run loop's stretch it is
 // called only where it can act.
 template <LoopModel M, bool WITH_GS, bool IN_STRETCH = false>

@@ -332,6 +332,16 @@ TEST_F(RunAhead, TrdosRomCallsInsideAStretch) {
              basic_rom();
              scorpion_rom_bit = 1;
          }},
+        // Left by TR-DOS code that paged the 128K ROM in: the program's #7FFD
+        // write pages TR-DOS back in under it, which the next hook undoes.
+        {"128K with Beta 128, TR-DOS paged in by #7FFD in RAM", MODEL_SINCLAIR, SUBMODEL_128K, 1, 0,
+         run_loop_sinclair_beta, LOOP(SINCLAIR_BETA, false), 0x8000,
+         {0x01, 0xFD, 0x7F, 0x3E, 0x10, 0xED, 0x79, 0x3A, 0x00, 0x00, 0x18, 0xFE},  // OUT (C),#10; LD A,(0); JR $
+         0x8000, 100,
+         [] {
+             memory[at(PAGE_ROM_TRDOS)] = 0x55;
+             trdos_active = 1;
+         }},
     };
     for (const Case& c : cases) expect_same(c);
 }
