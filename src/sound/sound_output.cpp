@@ -179,15 +179,13 @@ void reset_frame_sound_buffers() {
         left += 0x6000;
         right += 0x6000;
     }
-    uint16_t covox = uint16_t(64u * covox_level);
     uint32_t samples = last_sample_index + 1;
     if (samples > MAX_SAMPLES_PER_FRAME + 2) samples = MAX_SAMPLES_PER_FRAME + 2;
     for (uint32_t i = 0; i < samples; ++i) {
         sound_mix_buffer[2 * i] = uint16_t(left);
         sound_mix_buffer[2 * i + 1] = uint16_t(right);
-        covox_buffer[2 * i] = covox;
-        covox_buffer[2 * i + 1] = covox;
     }
+    fill_covox_buffer(samples);
 }
 
 void mute_sound_output() {

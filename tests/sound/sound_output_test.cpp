@@ -157,6 +157,7 @@ void fill_random_sources(std::mt19937& rng, uint32_t values) {
         soundrive_out_b[k] = uint16_t(any(rng));
         mod_output_buffer[k] = uint16_t(any(rng));
     }
+    forget_dac_buffers();
 }
 
 }  // namespace
