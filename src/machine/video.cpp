@@ -71,17 +71,23 @@ struct LineOffsets {
 } line_offsets;
 
 // What each output line was drawn from: the renderer redraws a line only
-// when this changes.
-struct LineSource {
-    const uint16_t* target;
-    const void* table;
-    uint32_t generation;
-    uint8_t border;
-    uint8_t valid;
-    uint8_t bytes[32];  // the half line's pixel and attribute bytes
-};
-LineSource drawn[SCREEN_HEIGHT];
+// when this changes. The key packs the table generation, whether the line
+// took the flash table and the border's palette index; 0 is a line not
+// drawn yet (generations start at 1).
+alignas(64) uint64_t drawn_key[SCREEN_HEIGHT];
+alignas(64) uint64_t drawn_bytes[SCREEN_HEIGHT - 96][4];  // a display half line's pixel and attribute bytes
+const uint16_t* drawn_target;  // render_target the keys refer to
 uint32_t table_generation = 1;  // moves on with every palette or table rebuild
+
+inline uint64_t line_key(uint32_t border_index, bool flash_table) {
+    return (uint64_t(table_generation) << 16) | (uint32_t(flash_table) << 8) | border_index;
+}
+
+// Two border pixels of the key's border colour.
+inline uint32_t border_pair(uint64_t key) {
+    uint32_t colour = palette_rgb565[key & 0xFF];
+    return colour | (colour << 16);
+}
 
 // Output rows drawn since the picture was last handed on.
 RowRange changed_rows = {0, SCREEN_HEIGHT};
@@ -91,33 +97,27 @@ inline void note_rows_drawn(uint32_t first, uint32_t end) {
     if (end > changed_rows.end) changed_rows.end = end;
 }
 
-inline bool same_16_bytes(const uint8_t* a, const uint8_t* b) {
-    uint64_t a0, a1, b0, b1;
-    std::memcpy(&a0, a, 8);
-    std::memcpy(&a1, a + 8, 8);
-    std::memcpy(&b0, b, 8);
-    std::memcpy(&b1, b + 8, 8);
-    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+inline uint64_t load_8(const uint8_t* at) {
+    uint64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
 }
 
-// True when line `line` must be drawn; records the new source.
-inline bool line_changed(uint32_t line, const void* table, uint8_t border, const uint8_t* pixels,
-                         const uint8_t* attrs) {
-    LineSource& d = drawn[line];
-    bool same = d.valid && d.target == render_target && d.table == table && d.generation == table_generation &&
-                d.border == border && (!pixels || (same_16_bytes(d.bytes, pixels) && same_16_bytes(d.bytes + 16, attrs)));
-    if (same) return false;
-    d.valid = 1;
-    d.target = render_target;
-    d.table = table;
-    d.generation = table_generation;
-    d.border = border;
-    if (pixels) {
-        std::memcpy(d.bytes, pixels, 16);
-        std::memcpy(d.bytes + 16, attrs, 16);
+// Where each display output line (48-431) reads its 16 pixel and 16
+// attribute bytes in bank 5: the left half on odd lines, the right on even.
+struct HalfLineOffsets {
+    uint32_t pixels, attrs;
+};
+HalfLineOffsets half_line_offsets[SCREEN_HEIGHT - 96];
+
+struct HalfLines {
+    HalfLines() {
+        for (uint32_t k = 0; k < SCREEN_HEIGHT - 96; ++k) {
+            uint32_t line = 48 + k, y = k >> 1, half = (line & 1) ? 0 : 16;
+            half_line_offsets[k] = {pixel_line_offsets[y] + half, attr_line_offsets[y] + half};
+        }
     }
-    return true;
-}
+} half_lines;
 
 uint8_t rounded(double value) { return uint8_t(std::nearbyint(value)); }
 
@@ -137,17 +137,6 @@ void build_pixel_table(uint8_t (&table)[256][2], bool flash) {
 }
 
 inline void store_pair(uint16_t* at, uint32_t pair) { std::memcpy(at, &pair, 4); }
-
-// The table a half line draws with: the flash table only where one of its
-// 16 attributes has FLASH, since elsewhere both tables are the same. So a
-// change of phase redraws only the lines with FLASH cells.
-inline const uint8_t (*table_for(const uint8_t* attrs))[2] {
-    if (!(flash_phase & 1)) return plain_pixel_table;
-    uint64_t a0, a1;
-    std::memcpy(&a0, attrs, 8);
-    std::memcpy(&a1, attrs + 8, 8);
-    return ((a0 | a1) & 0x8080808080808080u) ? flash_pixel_table : plain_pixel_table;
-}
 
 // Both output rows of a display line: `count` pixels from `row` on.
 inline void fill_rows(uint16_t* row, uint32_t count, uint32_t pair) {
@@ -181,10 +170,16 @@ inline void draw_half_line(const uint8_t* pixels, const uint8_t* attrs, const ui
 }
 
 // Output line `line` of display line y: the left half and the left border
-// (odd lines) or the right half and the right border (even lines). Apart
-// from the test, so that a line left alone costs little.
-[[gnu::noinline]] void draw_display_half(uint32_t line, uint32_t y, const uint8_t* pixels, const uint8_t* attrs,
-                                         const uint8_t (*table)[2], uint32_t border) {
+// (odd lines) or the right half and the right border (even lines), and what
+// it was drawn from. Apart from the test, so that a line left alone costs
+// little.
+[[gnu::noinline]] void draw_display_half(uint32_t line, const uint8_t* pixels, const uint8_t* attrs, uint64_t key) {
+    drawn_key[line] = key;
+    uint32_t border = border_pair(key);
+    std::memcpy(drawn_bytes[line - 48], pixels, 16);
+    std::memcpy(drawn_bytes[line - 48] + 2, attrs, 16);
+    const uint8_t(*table)[2] = (key & 0x100) ? flash_pixel_table : plain_pixel_table;
+    uint32_t y = (line - 48) >> 1;
     uint16_t* row = render_target + (48 + 2 * y) * SCREEN_WIDTH + 64;
     if (line & 1) {
         fill_rows(row - 64, 64, border);
@@ -194,6 +189,21 @@ inline void draw_half_line(const uint8_t* pixels, const uint8_t* attrs, const ui
         fill_rows(row + 512, 64, border);
     }
     note_rows_drawn(48 + 2 * y, 50 + 2 * y);
+}
+
+// Both rows of a border line pair, ending at output line `line`.
+[[gnu::noinline]] void draw_border_rows(uint32_t line, uint64_t key) {
+    drawn_key[line] = key;
+    uint32_t border = border_pair(key);
+    fill_rows(render_target + (line - 1) * SCREEN_WIDTH, SCREEN_WIDTH, border);
+    note_rows_drawn(line - 1, line + 1);
+}
+
+// Drawing into another target starts from nothing drawn.
+[[gnu::noinline]] void change_target_and_render() {
+    for (uint64_t& key : drawn_key) key = 0;
+    drawn_target = render_target;
+    render_scan_line();
 }
 
 }  // namespace
@@ -241,34 +251,37 @@ void build_plain_pixel_table() { build_pixel_table(plain_pixel_table, false); }
 void render_scan_line() {
     uint32_t line = line_index;
     if (line >= SCREEN_HEIGHT || !render_target) return;
+    // Calls only in tail position: the test needs no saved registers.
+    if (render_target != drawn_target) [[unlikely]]
+        return change_target_and_render();
     uint8_t border_index = border_colour_index[border_colour & 7][0];
-    uint32_t colour = palette_rgb565[border_index];
-    uint32_t border = colour | (colour << 16);
-    if (line < 48 || line >= 432) {
-        if ((line & 1) && line_changed(line, nullptr, border_index, nullptr, nullptr)) {
-            fill_rows(render_target + (line - 1) * SCREEN_WIDTH, SCREEN_WIDTH, border);
-            note_rows_drawn(line - 1, line + 1);
-        }
+    if (line - 48 >= SCREEN_HEIGHT - 96) {
+        uint64_t key = line_key(border_index, false);
+        if ((line & 1) && drawn_key[line] != key) draw_border_rows(line, key);
         return;
     }
-    uint32_t y = (line - 48) >> 1;
-    uint32_t p = pixel_line_offsets[y];
-    uint32_t a = line_attribute_mode == 1 ? p + 0x2000 : attr_line_offsets[y];
+    HalfLineOffsets at = half_line_offsets[line - 48];
+    uint32_t p = at.pixels;
+    uint32_t a = line_attribute_mode == 1 ? p + 0x2000 : at.attrs;
     if (!normal_screen) {
         p += BANK7_DELTA;
         a += BANK7_DELTA;
     }
-    if (!(line & 1)) {
-        p += 16;
-        a += 16;
-    }
-    const uint8_t(*table)[2] = table_for(memory + a);
-    if (line_changed(line, table, border_index, memory + p, memory + a))
-        draw_display_half(line, y, memory + p, memory + a, table, border);
+    const uint8_t* pixels = memory + p;
+    const uint8_t* attrs = memory + a;
+    uint64_t p0 = load_8(pixels), p1 = load_8(pixels + 8), a0 = load_8(attrs), a1 = load_8(attrs + 8);
+    // The flash table only where one of the 16 attributes has FLASH, since
+    // elsewhere both tables are the same: a change of phase redraws only
+    // the lines with FLASH cells.
+    bool flash_table = (flash_phase & 1) && ((a0 | a1) & 0x8080808080808080u);
+    uint64_t key = line_key(border_index, flash_table);
+    const uint64_t* d = drawn_bytes[line - 48];
+    if (drawn_key[line] != key || ((d[0] ^ p0) | (d[1] ^ p1) | (d[2] ^ a0) | (d[3] ^ a1)))
+        draw_display_half(line, pixels, attrs, key);
 }
 
 void invalidate_rendered_lines() {
-    for (LineSource& d : drawn) d.valid = 0;
+    for (uint64_t& key : drawn_key) key = 0;
     changed_rows = {0, SCREEN_HEIGHT};
 }
 

@@ -30,15 +30,29 @@ struct DacChannel {
     uint32_t* last_sample;
     uint8_t* active;
     uint32_t scale;
+    uint32_t index;  // into settled
 };
 
-const DacChannel covox_channel = {covox_buffer, 0, true, &covox_level, &covox_last_sample, &covox_active, 64};
+const DacChannel covox_channel = {covox_buffer, 0, true, &covox_level, &covox_last_sample, &covox_active, 64, 0};
 const DacChannel soundrive_channels[4] = {
-    {soundrive_out_a, 0, false, &soundrive_levels[0], &soundrive_last_samples[0], &soundrive_active, 32},
-    {soundrive_out_a, 1, false, &soundrive_levels[1], &soundrive_last_samples[1], &soundrive_active, 32},
-    {soundrive_out_b, 0, false, &soundrive_levels[2], &soundrive_last_samples[2], &soundrive_active, 32},
-    {soundrive_out_b, 1, false, &soundrive_levels[3], &soundrive_last_samples[3], &soundrive_active, 32},
+    {soundrive_out_a, 0, false, &soundrive_levels[0], &soundrive_last_samples[0], &soundrive_active, 32, 1},
+    {soundrive_out_a, 1, false, &soundrive_levels[1], &soundrive_last_samples[1], &soundrive_active, 32, 2},
+    {soundrive_out_b, 0, false, &soundrive_levels[2], &soundrive_last_samples[2], &soundrive_active, 32, 3},
+    {soundrive_out_b, 1, false, &soundrive_levels[3], &soundrive_last_samples[3], &soundrive_active, 32, 4},
 };
+
+// A channel whose every sample 0 ... last holds `value`: completing it up
+// to last or less would write what is there (a DAC left alone, mostly).
+struct Settled {
+    bool on;
+    uint16_t value;
+    uint32_t last;
+};
+Settled settled[5];
+
+inline void unsettle_if_not(const DacChannel& ch, uint16_t value) {
+    if (settled[ch.index].value != value) settled[ch.index].on = false;
+}
 
 // The highest sample a write may reach: one past the block.
 uint32_t last_writable_sample() {
@@ -57,6 +71,7 @@ void put(const DacChannel& ch, uint32_t sample, uint16_t value) {
 
 void write_dac(const DacChannel& ch, uint8_t value) {
     *ch.active = 1;
+    settled[ch.index].on = false;
     uint32_t t = normal_speed_tstate();
     double at = tstates_per_sample > 0 ? std::nearbyint(double(t) / tstates_per_sample) : 0.0;
     uint32_t limit = last_writable_sample();
@@ -89,6 +104,9 @@ void write_dac(const DacChannel& ch, uint8_t value) {
 void complete_channel(const DacChannel& ch, uint32_t from) {
     uint32_t v = uint16_t(*ch.level * ch.scale);
     uint32_t last = last_sample_index < MAX_SAMPLES_PER_FRAME ? last_sample_index : MAX_SAMPLES_PER_FRAME - 1;
+    *ch.last_sample = 0;
+    Settled& s = settled[ch.index];
+    if (s.on && s.value == v && s.last >= last) return;
     uint32_t keep = ch.both ? 0 : ch.half ? 0xFFFFu : 0xFFFF0000u;
     uint32_t level = ch.both ? v | (v << 16) : v << (16 * ch.half);
     uint16_t* out = ch.buffer;
@@ -98,7 +116,8 @@ void complete_channel(const DacChannel& ch, uint32_t from) {
         sample = (sample & keep) | level;
         std::memcpy(out + 2 * i, &sample, 4);
     }
-    *ch.last_sample = 0;
+    // Below `from` lie the frame's ramps, unless that is sample 0 alone.
+    s = {from == 0 || (from == 1 && out[ch.half] == v && (!ch.both || out[1] == v)), uint16_t(v), last};
 }
 
 }  // namespace
@@ -124,9 +143,30 @@ void clear_dac_outputs() {
     for (uint32_t& s : soundrive_last_samples) s = 0;
 }
 
+void fill_covox_buffer(uint32_t samples) {
+    uint16_t covox = uint16_t(64u * covox_level);
+    const Settled& s = settled[covox_channel.index];
+    if (s.on && s.value == covox && s.last + 1 >= samples) return;
+    for (uint32_t i = 0; i < samples; ++i) {
+        covox_buffer[2 * i] = covox;
+        covox_buffer[2 * i + 1] = covox;
+    }
+    settled[covox_channel.index] = {samples > 0, covox, samples - 1};
+}
+
+void forget_dac_buffers() {
+    for (Settled& s : settled) s.on = false;
+}
+
 void start_dac_frame() {
-    put(covox_channel, 0, uint16_t(64u * covox_level));
-    for (const DacChannel& ch : soundrive_channels) put(ch, 0, uint16_t(*ch.level * ch.scale));
+    uint16_t covox = uint16_t(64u * covox_level);
+    unsettle_if_not(covox_channel, covox);
+    put(covox_channel, 0, covox);
+    for (const DacChannel& ch : soundrive_channels) {
+        uint16_t v = uint16_t(*ch.level * ch.scale);
+        unsettle_if_not(ch, v);
+        put(ch, 0, v);
+    }
     covox_active = 0;
     soundrive_active = 0;
 }

@@ -39,3 +39,8 @@ void complete_dac_buffers();
 // After the hand-over: sample 0 of each buffer at the current levels, the
 // active flags cleared (reset_frame_sound_buffers fills the Covox buffer).
 void start_dac_frame();
+// Samples 0 ... samples - 1 of the Covox buffer at the Covox level.
+void fill_covox_buffer(uint32_t samples);
+// The completion skips channels that hold their level already; whoever
+// writes the buffers other than through this unit calls this.
+void forget_dac_buffers();

@@ -176,9 +176,48 @@ inline uint32_t skip_envelope_steps(uint32_t step, uint32_t count) {
     return LO + (count - 1) % (HI - LO + 1);
 }
 
+// A shift of the noise register is affine over GF(2): s -> A s ^ c on its
+// 17 bits. NoiseJumps holds the shift done 2^i times for every i, as the
+// images of the 17 unit vectors and of 0, so that any number of shifts
+// takes one such map per set bit of the number.
+struct NoiseJump {
+    uint32_t column[17], offset;
+
+    constexpr uint32_t operator()(uint32_t s) const {
+        uint32_t r = offset;
+        for (uint32_t j = 0; j < 17; ++j) r ^= column[j] & (0u - ((s >> j) & 1));
+        return r;
+    }
+};
+
+struct NoiseJumps {
+    NoiseJump power[32];
+
+    constexpr NoiseJumps() : power{} {
+        auto shift = [](uint32_t s) { return ((s << 1) | ((~(s >> 16) ^ (s >> 13)) & 1)) & 0x1FFFF; };
+        NoiseJump& once = power[0];
+        once.offset = shift(0);
+        for (uint32_t j = 0; j < 17; ++j) once.column[j] = shift(1u << j) ^ once.offset;
+        for (uint32_t i = 1; i < 32; ++i) {
+            const NoiseJump& half = power[i - 1];
+            power[i].offset = half(half.offset);
+            for (uint32_t j = 0; j < 17; ++j) power[i].column[j] = half(half.column[j]) ^ half.offset;
+        }
+    }
+};
+
+inline constexpr NoiseJumps noise_jumps{};
+
 // The noise register shifted `count` times. Up to 14 new bits depend only on
-// the old register, so they are made at once.
+// the old register, so they are made at once; a long run (a silent chip's
+// frame shifts it thousands of times) jumps.
 inline uint32_t skip_noise_shifts(uint32_t lfsr, uint32_t count) {
+    if (count > 8 * 14) {
+        lfsr &= 0x1FFFF;
+        for (uint32_t i = 0; count; ++i, count >>= 1)
+            if (count & 1) lfsr = noise_jumps.power[i](lfsr);
+        return lfsr;
+    }
     while (count > 0) {
         uint32_t k = count < 14 ? count : 14;
         uint32_t bits = (~(lfsr >> (17 - k)) ^ (lfsr >> (14 - k))) & ((1u << k) - 1);

@@ -62,11 +62,27 @@ uint32_t beeper_position_of(int64_t tstate) {
     return uint32_t((x + TWO_52) - TWO_52);
 }
 
+namespace {
+
+// One past the last entry of each count buffer that may be non-zero: the
+// frame's clear needs to go no further (a frame counts in its first
+// thousand or so of the 10,001 entries, an idle one in none).
+uint32_t beeper_positions_end = BEEPER_POSITION_ENTRIES;
+uint32_t tapeout_positions_end = BEEPER_POSITION_ENTRIES;
+
+uint32_t& counts_end(const uint8_t* counts) {
+    return counts == tapeout_positions ? tapeout_positions_end : beeper_positions_end;
+}
+
+}  // namespace
+
 void add_beeper_run(uint8_t* counts, uint32_t first, uint32_t last) {
     constexpr uint32_t end = 80 * BEEPER_POSITION_ENTRIES - 1;
     if (last > end) last = end;
     if (last < first) return;
     uint32_t e0 = first / 80, e1 = last / 80;
+    uint32_t& written = counts_end(counts);
+    if (e1 + 1 > written) written = e1 + 1;
     if (e0 == e1) {
         counts[e0] = uint8_t(counts[e0] + (last - first + 1));
         return;
@@ -89,8 +105,12 @@ void close_open_beeper_runs() {
 }
 
 void clear_beeper_buffers() {
-    std::memset(beeper_positions, 0, sizeof beeper_positions);
-    if (mic_out_enabled) std::memset(tapeout_positions, 0, sizeof tapeout_positions);
+    std::memset(beeper_positions, 0, beeper_positions_end);
+    beeper_positions_end = 0;
+    if (mic_out_enabled) {
+        std::memset(tapeout_positions, 0, tapeout_positions_end);
+        tapeout_positions_end = 0;
+    }
 }
 
 static void convert_counts(const uint8_t* counts, uint16_t* out, uint32_t samples, uint16_t base) {
@@ -159,15 +179,13 @@ void reset_frame_sound_buffers() {
         left += 0x6000;
         right += 0x6000;
     }
-    uint16_t covox = uint16_t(64u * covox_level);
     uint32_t samples = last_sample_index + 1;
     if (samples > MAX_SAMPLES_PER_FRAME + 2) samples = MAX_SAMPLES_PER_FRAME + 2;
     for (uint32_t i = 0; i < samples; ++i) {
         sound_mix_buffer[2 * i] = uint16_t(left);
         sound_mix_buffer[2 * i + 1] = uint16_t(right);
-        covox_buffer[2 * i] = covox;
-        covox_buffer[2 * i + 1] = covox;
     }
+    fill_covox_buffer(samples);
 }
 
 void mute_sound_output() {

@@ -1,5 +1,6 @@
 #include "ports_fixture.h"
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -13,13 +14,16 @@ uint16_t rgb565(int index) {
 // The picture as the Spectrum shows it: the display file of the screen bank
 // in thirds of 2 KB, pixel rows of a character row 256 bytes apart, character
 // rows 32 bytes apart; attributes 32 per character row after 6 KB.
-std::vector<uint16_t> reference_picture(const uint8_t* screen, int border, bool flash_swapped) {
+// With attrs_beside, a line's attributes lie 0x2000 after its pixels.
+std::vector<uint16_t> reference_picture(const uint8_t* screen, int border, bool flash_swapped,
+                                        bool attrs_beside = false) {
     std::vector<uint16_t> out(640 * 480, rgb565(border));
     for (int y = 0; y < 192; ++y) {
         int third = y / 64, row_in_char = y % 8, char_row = (y / 8) % 8;
         for (int x = 0; x < 256; ++x) {
-            uint8_t pixels = screen[third * 2048 + row_in_char * 256 + char_row * 32 + x / 8];
-            uint8_t attr = screen[6144 + (y / 8) * 32 + x / 8];
+            int pixel_at = third * 2048 + row_in_char * 256 + char_row * 32 + x / 8;
+            uint8_t pixels = screen[pixel_at];
+            uint8_t attr = attrs_beside ? screen[pixel_at + 0x2000] : screen[6144 + (y / 8) * 32 + x / 8];
             bool ink = (pixels >> (7 - x % 8)) & 1;
             if ((attr & 0x80) && flash_swapped) ink = !ink;
             int colour = ink ? (attr & 7) : ((attr >> 3) & 7);
@@ -36,9 +40,9 @@ void render_frame() {
 }
 
 // Index of the first differing pixel, or -1.
-long first_difference(const std::vector<uint16_t>& expected) {
+long first_difference(const std::vector<uint16_t>& expected, const uint16_t* picture = screen_buffer) {
     for (size_t i = 0; i < expected.size(); ++i)
-        if (screen_buffer[i] != expected[i]) return long(i);
+        if (picture[i] != expected[i]) return long(i);
     return -1;
 }
 
@@ -144,6 +148,47 @@ TEST_F(Video, FlashPhaseRedrawsOnlyTheLinesWithFlashCells) {
     RowRange none = take_changed_rows();
     EXPECT_GE(none.first, none.end) << "no FLASH cell, nothing to redraw";
     EXPECT_EQ(first_difference(reference_picture(screen, 4, false)), -1);
+}
+
+// A line left alone is one whose every input is as it was: after a change
+// of any of them the frame is the picture drawn from scratch.
+TEST_F(Video, EveryInputOfALineRedrawsIt) {
+    uint8_t* bank5 = memory + 5 * PAGE_SIZE;
+    for (uint32_t i = 0; i < 0x4000; ++i) bank5[i] = uint8_t(i * 37 + (i >> 5));
+    std::vector<uint16_t> other(640 * 480 + 8, 0x1234);
+    int border = 1;
+    set_border(uint8_t(border));
+    render_frame();
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"one pixel byte", [&] { bank5[0x0E1F] ^= 0x01; }},
+        {"one attribute", [&] { bank5[0x1800 + 24 * 32 - 1] ^= 0x07; }},
+        {"a FLASH bit", [&] { bank5[0x1800 + 40] ^= 0x80; }},
+        {"the flash phase", [&] { flash_phase = 1; }},
+        {"the border", [&] { set_border(uint8_t(border = 6)); }},
+        {"the palette", [&] {
+             palette_green[6] = 9;
+             build_palette();
+         }},
+        {"the attribute layout", [&] { line_attribute_mode = 1; }},
+        {"the screen bank", [&] { normal_screen = 0; }},
+        {"back to the first bank", [&] { normal_screen = 1; }},
+        {"the target", [&] { render_target = other.data(); }},
+        {"back to the first target", [&] { render_target = screen_buffer; }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        render_frame();
+        const uint8_t* bank = memory + (normal_screen ? 5 : 7) * PAGE_SIZE;
+        EXPECT_EQ(first_difference(reference_picture(bank, border, flash_phase == 1, line_attribute_mode == 1),
+                                   render_target),
+                  -1)
+            << c.what;
+    }
+    line_attribute_mode = 0;
 }
 
 TEST_F(Video, GigascreenPaletteDrawsTheSamePicture) {

@@ -1,5 +1,6 @@
 // Covox and SounDrive: sample placement, ramps, frame completion.
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "sound_fixture.h"
@@ -173,6 +174,45 @@ TEST(Dac, NextFrameStartsAtTheCarriedLevel) {
     dac_out(write_covox, 90, tstate_of_sample(10));
     EXPECT_EQ(covox_buffer[2 * 1], 80 * 64 + 64);
     EXPECT_EQ(covox_buffer[2 * 10], 90 * 64);
+}
+
+// Frames of random DAC traffic, among them quiet ones, writes that return
+// to the level held, levels cleared from outside (a reset) and changes of
+// the block's length: the buffers after each frame's completion are those
+// of a run whose completion and frame start always fill.
+TEST(Dac, CompletionThatSkipsSettledChannelsFillsTheSame) {
+    void (*const writers[5])(uint8_t) = {write_covox, write_soundrive_1f, write_soundrive_5f, write_soundrive_0f,
+                                         write_soundrive_4f};
+    const uint8_t levels[] = {0, 7, 200, 255};
+    auto run = [&](bool always_fill) {
+        std::vector<std::vector<uint16_t>> frames;
+        std::mt19937 rng(2024);
+        start_sound();
+        for (int frame = 0; frame < 600; ++frame) {
+            if (frame % 200 == 100 || frame % 200 == 150) {
+                last_sample_index = frame % 200 == 100 ? 1763 : 881;
+                tstates_per_sample = double(frame_length) / double(last_sample_index);
+            }
+            uint32_t kind = rng() % 8;
+            if (kind == 0) clear_dac_outputs();
+            uint32_t writes = kind < 4 ? rng() % 4 : 0;  // half the frames quiet
+            for (uint32_t w = 0; w < writes; ++w)
+                dac_out(writers[rng() % 5], levels[rng() % 4], int32_t(rng() % 71680));
+            if (always_fill) forget_dac_buffers();
+            complete_dac_buffers();
+            std::vector<uint16_t> after(covox_buffer, covox_buffer + DAC_BUFFER_VALUES);
+            after.insert(after.end(), soundrive_out_a, soundrive_out_a + DAC_BUFFER_VALUES);
+            after.insert(after.end(), soundrive_out_b, soundrive_out_b + DAC_BUFFER_VALUES);
+            frames.push_back(after);
+            if (kind == 1) clear_dac_outputs();
+            if (always_fill) forget_dac_buffers();
+            reset_frame_sound_buffers();
+            start_dac_frame();
+        }
+        return frames;
+    };
+    auto expected = run(true), got = run(false);
+    for (size_t f = 0; f < expected.size(); ++f) ASSERT_EQ(got[f], expected[f]) << "frame " << f;
 }
 
 TEST(Dac, DacsReachTheMix) {

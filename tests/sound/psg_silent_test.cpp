@@ -201,6 +201,32 @@ void play_writes(const std::vector<Write>& writes, PsgRoutine write, After after
 
 }  // namespace
 
+// The noise register's runs of shifts against shifting one at a time; runs
+// longer than any frame's against the register's period, 2^17 - 1 from every
+// state but all ones, which shifts into itself.
+TEST(PsgSilent, NoiseShiftRunsEndWhereShiftingOneByOneDoes) {
+    auto shift = [](uint32_t s) { return ((s << 1) | ((~(s >> 16) ^ (s >> 13)) & 1)) & 0x1FFFF; };
+    auto shifted = [&](uint32_t s, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) s = shift(s);
+        return s;
+    };
+    constexpr uint32_t PERIOD = (1u << 17) - 1;
+    for (uint32_t start : {0x00000u, 0x00001u, 0x1FFFEu, 0x12345u, 0x1FFFFu, 0xFFFE1234u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << start);
+        for (uint32_t count : {1u, 13u, 14u, 112u, 113u, 5000u, 8191u, 8192u, PERIOD - 1, PERIOD, (1u << 20) + 3})
+            ASSERT_EQ(skip_noise_shifts(start, count), shifted(start, count)) << count;
+        EXPECT_EQ(skip_noise_shifts(start, 0), start);
+        uint32_t s = start & 0x1FFFF;
+        if (s == 0x1FFFF) {
+            EXPECT_EQ(shift(s), s);
+            continue;
+        }
+        ASSERT_EQ(shifted(s, PERIOD), s) << "not the full period";
+        for (uint32_t count : {1u << 31, 3000000000u, 0xFFFFFFFFu})
+            EXPECT_EQ(skip_noise_shifts(start, count), shifted(s, count % PERIOD)) << count;
+    }
+}
+
 // From random states of silent chips, a run of steps skipped at once leaves
 // every generator where stepping one by one does, outputs 0 included.
 TEST(PsgSilent, SkippedStepsLeaveTheGeneratorsWhereSteppingDoes) {

@@ -54,6 +54,7 @@ inline void start_sound(uint8_t rate = SOUND_STEREO16, uint8_t mode = 2, uint32_
     std::memset(psg_sample_buffer, 0, sizeof psg_sample_buffer);
     std::memset(soundrive_out_a, 0, sizeof soundrive_out_a);
     std::memset(soundrive_out_b, 0, sizeof soundrive_out_b);
+    forget_dac_buffers();
     std::memset(beeper_positions, 0, sizeof beeper_positions);
     std::memset(tapeout_positions, 0, sizeof tapeout_positions);
     std::memset(psg_port_regs, 0, sizeof psg_port_regs);

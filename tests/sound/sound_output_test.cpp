@@ -109,6 +109,40 @@ TEST(SoundOutput, BeeperRuns) {
     EXPECT_EQ(tapeout_sound_buffer[2 * 881 + 1], 64 * 80);
 }
 
+// The frame's clear leaves both count buffers all zero wherever runs were
+// counted since; the tape-out buffer is cleared only with MIC_OUT, and then
+// also of what it counted while MIC_OUT was on before.
+TEST(SoundOutput, FrameClearLeavesNoCountBehind) {
+    start_sound();
+    struct Run {
+        bool tape;
+        uint32_t first, last;
+    };
+    const Run runs[] = {{false, 0, 0}, {false, 150, 330}, {true, 70000, 70600}, {false, 80 * 9000, 80 * 9001},
+                        {true, 80 * BEEPER_POSITION_ENTRIES - 3, 0xFFFFFFF0u}, {false, 5, 4}};
+    auto all_zero = [](const uint8_t* counts) {
+        for (uint32_t i = 0; i < BEEPER_POSITION_ENTRIES; ++i)
+            if (counts[i]) return false;
+        return true;
+    };
+    mic_out_enabled = 1;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(testing::Message() << r.tape << " " << r.first);
+        add_beeper_run(r.tape ? tapeout_positions : beeper_positions, r.first, r.last);
+        clear_beeper_buffers();
+        EXPECT_TRUE(all_zero(beeper_positions));
+        EXPECT_TRUE(all_zero(tapeout_positions));
+    }
+    add_beeper_run(tapeout_positions, 80 * 9999, 80 * 9999);
+    mic_out_enabled = 0;
+    clear_beeper_buffers();
+    EXPECT_EQ(tapeout_positions[9999], 1);
+    mic_out_enabled = 1;
+    clear_beeper_buffers();
+    EXPECT_TRUE(all_zero(tapeout_positions));
+    mic_out_enabled = 0;
+}
+
 namespace {
 
 void fill_random_sources(std::mt19937& rng, uint32_t values) {
@@ -123,6 +157,7 @@ void fill_random_sources(std::mt19937& rng, uint32_t values) {
         soundrive_out_b[k] = uint16_t(any(rng));
         mod_output_buffer[k] = uint16_t(any(rng));
     }
+    forget_dac_buffers();
 }
 
 }  // namespace
