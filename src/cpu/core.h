@@ -263,7 +263,7 @@ struct PlainTiming {
 // The contended accessors over a handler's counters. In a run the wait goes
 // to the local counter and, as wait_for_contention's, is not charged to the
 // card (the run's charge leaves it out). Counters without delays belong to a
-// stretch begun while the table held none: every lookup would add 0.
+// run loop's stretch, which runs only while the table holds none.
 template <class Counters>
 inline void wait_contended(Counters& k, uint32_t block) {
     if constexpr (!Counters::delays) return;

@@ -640,11 +640,12 @@ namespace z80 {
 // The counters of a run loop's stretch: the limit is taken up again with
 // the counters, since what an instruction calls outside its body may have
 // moved it (recheck_at_next_boundary) or, in the wrapping loops, set
-// int_inhibit, which ends the stretch after that instruction. Without
-// DELAYS the contended accesses skip the delay table.
-template <LoopModel M, bool DELAYS>
+// int_inhibit, which ends the stretch after that instruction. A stretch
+// runs only while the delay table holds none (run_stretches), so its
+// contended accesses leave the lookups out.
+template <LoopModel M>
 struct StretchCounters : RunCounters {
-    static constexpr bool delays = DELAYS;
+    static constexpr bool delays = false;
     uint32_t limit = run_ahead_limit;
     HookRange hook = hook_by_range<M> ? hook_range<M>() : HookRange{};
     void reload() {
@@ -660,16 +661,15 @@ struct StretchCounters : RunCounters {
 
 }  // namespace z80
 
-// As run_instructions, with the model's rules: the Sinclair fetch waits in
-// contended RAM, the twins start-up patched in run in place as well (their
-// accesses wait on the local counter), a slot patched otherwise runs its
+// As run_instructions, with the model's rules: the twins start-up patched
+// in run in place as well (with no delay in the table, the Sinclair fetch
+// and their accesses wait for nothing), a slot patched otherwise runs its
 // table entry with the counters written back, and the stretch ends where
 // run_stretch says, or runs the boundary at its limit.
 #define FG_STRETCH_DISPATCH()                                          \
     do {                                                               \
-        uint32_t pc = k.pc, block = read_page_table[pc >> 11];         \
-        if constexpr (is_sinclair_loop(M)) wait_contended(k, block);   \
-        op = memory[block + (pc & 0x7FF)];                             \
+        uint32_t pc = k.pc;                                            \
+        op = memory[read_page_table[pc >> 11] + (pc & 0x7FF)];         \
         goto* slots[op];                                               \
     } while (0)
 #define FG_STRETCH_NEXT()                                                           \
@@ -685,12 +685,12 @@ struct StretchCounters : RunCounters {
     if (code == 0x76) goto done;             \
     FG_STRETCH_NEXT();                       \
     exact_##code:                            \
-    run_slot<code, StretchCounters<M, DELAYS>, ExactTiming>(k); \
+    run_slot<code, StretchCounters<M>, ExactTiming>(k); \
     if (code == 0x76) goto done;             \
     FG_STRETCH_NEXT();
 
-template <LoopModel M, bool DELAYS>
-[[gnu::flatten, gnu::noinline]] StretchEnd run_stretch_with(uint32_t (*boundary)()) {
+template <LoopModel M>
+[[gnu::flatten]] StretchEnd run_stretch(uint32_t (*boundary)()) {
     static const void* const plain[256] = {FG_RUN_EACH(FG_RUN_LABEL)};
     static const void* const exact[256] = {FG_RUN_EACH(FG_EXACT_LABEL)};
     static const void* slots[256];
@@ -710,7 +710,7 @@ template <LoopModel M, bool DELAYS>
         }
         slots_version = dispatch_tables_version;
     }
-    StretchCounters<M, DELAYS> k;
+    StretchCounters<M> k;
     uint32_t op;
     FG_STRETCH_DISPATCH();
 patched:
@@ -732,12 +732,6 @@ at_limit:
 done:
     k.sync();
     return op == 0x76 ? StretchEnd::HALT : StretchEnd::HOOK;
-}
-
-// Only tests write delays; the machine's own runs take the form without them.
-template <LoopModel M>
-StretchEnd run_stretch(uint32_t (*boundary)()) {
-    return contention_delays_set ? run_stretch_with<M, true>(boundary) : run_stretch_with<M, false>(boundary);
 }
 #undef FG_RUN_ROW
 #undef FG_RUN_EACH

@@ -54,9 +54,11 @@ void skip_halts() {
 // The instructions that reach no event up to run_ahead_limit, each with
 // just its hook. True when the last stretch ran the boundary of the pass
 // that follows. The KAY's hook can act after any instruction: its stretch
-// runs one by one.
+// runs one by one. A delay in the contention table (only tests write one)
+// leaves the rest to full passes, whose accesses look the delays up.
 template <LoopModel M, bool WITH_GS>
 bool run_stretches() {
+    if (M != LoopModel::KAY && contention_delays_set) return false;
     while (uint32_t(cpu.tstates) < run_ahead_limit) {
         if constexpr (wraps_in_loop(M)) int_inhibit = 0;
         if constexpr (M == LoopModel::KAY) {

@@ -196,6 +196,16 @@ protected:
         scl_boot_length = 0;
     }
 
+    // Each run as the machine has it (no delay in the contention table: the
+    // loops run stretches), then with a delay pattern, which only tests
+    // write (the loops run pass by pass and look the delays up).
+    template <class F>
+    static void with_and_without_delays(F each_run) {
+        each_run();
+        ContentionPattern pattern;
+        each_run();
+    }
+
     static void expect_same(const Case& c) {
         SCOPED_TRACE(c.name);
         std::vector<Point> fast = run_case(c, false);
@@ -214,7 +224,6 @@ const std::vector<uint8_t> EI_HALT_LOOP = {0xFB, 0x76, 0x18, 0xFD};  // EI; HALT
 const std::vector<uint8_t> DI_HALT = {0xF3, 0x76};
 
 TEST_F(RunAhead, HaltLoopsMatchThePassAtEveryBoundary) {
-    ContentionPattern contention;  // the Sinclair fetch from banks 4-7 waits
     const Case cases[] = {
         {"48K, RAM", MODEL_SINCLAIR, SUBMODEL_48K, 0, 0, run_loop_sinclair, LOOP(SINCLAIR, false), 0x8000,
          EI_HALT_LOOP, 0x8000, 100},
@@ -248,7 +257,9 @@ TEST_F(RunAhead, HaltLoopsMatchThePassAtEveryBoundary) {
         {"Profi with the card's CPU", MODEL_PROFI, 0, 0, 1, run_loop_profi_gs, LOOP(PROFI, true), 0x8000,
          EI_HALT_LOOP, 0x8000, 40},
     };
-    for (const Case& c : cases) expect_same(c);
+    with_and_without_delays([&] {
+        for (const Case& c : cases) expect_same(c);
+    });
 }
 
 // What has to go one boundary at a time: pending NMIs, a held reset, a
@@ -356,7 +367,6 @@ TEST_F(RunAhead, TrdosRomCallsInsideAStretch) {
 // some of those boundaries change the limit (record_line_and_act). In the
 // third the program pages its own bank in at #C000 and overwrites itself.
 TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
-    ContentionPattern contention;
     const std::vector<uint8_t> busy = {
         0xFB,                    // start: EI
         0x21, 0x00, 0xC0,        // LD HL,#C000
@@ -431,14 +441,16 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
          0x8000, 100, roms(0x8000)},
         {"KAY-1024", MODEL_KAY, 0, 0, 0, run_loop_kay, LOOP(KAY, false), 0x8000, busy, 0x8000, 100, roms(0x8000)},
     };
-    for (const Case& c : cases) {
-        expect_same(c);
-        // The monitor opened at the request and at the breakpoint at least,
-        // the NMI was taken, the boot served where there is a Beta 128.
-        EXPECT_LE(ui_key_script_left(), MONITOR_KEYS.size() - 2 * KEYS_PER_MONITOR) << c.name;
-        EXPECT_EQ(nmi_left, 0) << c.name;
-        EXPECT_EQ(boot_left, c.model == MODEL_SINCLAIR && !c.beta) << c.name;
-    }
+    with_and_without_delays([&] {
+        for (const Case& c : cases) {
+            expect_same(c);
+            // The monitor opened at the request and at the breakpoint at least,
+            // the NMI was taken, the boot served where there is a Beta 128.
+            EXPECT_LE(ui_key_script_left(), MONITOR_KEYS.size() - 2 * KEYS_PER_MONITOR) << c.name;
+            EXPECT_EQ(nmi_left, 0) << c.name;
+            EXPECT_EQ(boot_left, c.model == MODEL_SINCLAIR && !c.beta) << c.name;
+        }
+    });
 }
 
 // DD CB / FD CB forms inside stretches, which run BIT, RES and SET in place
@@ -451,7 +463,6 @@ TEST_F(RunAhead, BusyStretchesMatchThePassAtEveryBoundary) {
 // test's own (each counts its runs in RAM, so a stretch that skipped it
 // would differ).
 TEST_F(RunAhead, IndexedBitFormsInStretchesMatchThePass) {
-    ContentionPattern contention;
     const std::vector<uint8_t> indexed = {
         0xFB,                          // start: EI
         0xDD, 0x21, 0x00, 0x5B,        // LD IX,#5B00   contended on the Sinclair models
@@ -522,8 +533,10 @@ TEST_F(RunAhead, IndexedBitFormsInStretchesMatchThePass) {
         {"Pentagon with an FD CB of its own", MODEL_PENTAGON, 0, 0, 1, run_loop_pentagon_gs, LOOP(PENTAGON, true),
          0x6000, indexed, 0x6000, 100, own_fdcb},
     };
-    for (const Case& c : cases) expect_same(c);
-    EXPECT_NE(read_byte(0x9F01), 0);  // the last case's FD CB ran
+    with_and_without_delays([&] {
+        for (const Case& c : cases) expect_same(c);
+        EXPECT_NE(read_byte(0x9F01), 0);  // the last case's FD CB ran
+    });
 }
 
 // A breakpoint on a HALT opens the monitor at every execution of it, and
