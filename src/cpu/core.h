@@ -112,7 +112,6 @@ inline void set_af_word(uint32_t word) {
 // takes them up again afterwards.
 struct TableCounters {
     static constexpr bool local = false;
-    static constexpr bool delays = true;  // whether contended accesses look the delay up
     uint32_t& pc = cpu.pc;
     int32_t& t = cpu.tstates;
     uint32_t& m1 = m1_count;
@@ -121,7 +120,6 @@ struct TableCounters {
 };
 struct RunCounters {
     static constexpr bool local = true;
-    static constexpr bool delays = true;
     uint32_t pc, m1;
     int32_t t;
     int32_t charged_to;  // the count up to which the card has been charged
@@ -260,18 +258,16 @@ struct PlainTiming {
         ::z80::finish<T, Length, M1>();
     }
 };
-// The contended accessors over a handler's counters. In a run the wait goes
-// to the local counter and, as wait_for_contention's, is not charged to the
-// card (the run's charge leaves it out). Counters without delays belong to a
-// run loop's stretch, which runs only while the table holds none.
+// The contended accessors over a handler's counters. A run's own counters
+// wait for nothing: run_instructions runs the plain timing, and a run loop's
+// stretch runs only while the delay table holds none (run_stretches).
 template <class Counters>
 inline void wait_contended(Counters& k, uint32_t block) {
-    if constexpr (!Counters::delays) return;
-    if (!is_contended_block(block)) return;
-    uint32_t t = uint32_t(k.t);
-    uint32_t d = contention_delay[t < CONTENTION_TABLE_SIZE ? t : CONTENTION_TABLE_SIZE - 1];
-    k.t = int32_t(t + d);
-    if constexpr (Counters::local) k.charged_to = int32_t(uint32_t(k.charged_to) + d);
+    if constexpr (!Counters::local) {
+        if (!is_contended_block(block)) return;
+        uint32_t t = uint32_t(k.t);
+        k.t = int32_t(t + contention_delay[t < CONTENTION_TABLE_SIZE ? t : CONTENTION_TABLE_SIZE - 1]);
+    }
 }
 template <class Counters>
 inline uint32_t load_contended(Counters& k, uint32_t address) {

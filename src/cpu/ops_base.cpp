@@ -640,12 +640,10 @@ namespace z80 {
 // The counters of a run loop's stretch: the limit is taken up again with
 // the counters, since what an instruction calls outside its body may have
 // moved it (recheck_at_next_boundary) or, in the wrapping loops, set
-// int_inhibit, which ends the stretch after that instruction. A stretch
-// runs only while the delay table holds none (run_stretches), so its
-// contended accesses leave the lookups out.
+// int_inhibit, which ends the stretch after that instruction; so is the
+// range where the hook may act.
 template <LoopModel M>
 struct StretchCounters : RunCounters {
-    static constexpr bool delays = false;
     uint32_t limit = run_ahead_limit;
     HookRange hook = hook_by_range<M> ? hook_range<M>() : HookRange{};
     void reload() {
@@ -654,7 +652,7 @@ struct StretchCounters : RunCounters {
         if constexpr (hook_by_range<M>) hook = hook_range<M>();
     }
     bool hook_may_act() const {
-        if constexpr (hook_by_range<M>) return pc - hook.from <= hook.last;
+        if constexpr (hook_by_range<M>) return hook.holds(pc);
         else return ::hook_may_act<M>(pc, t);
     }
 };
@@ -724,7 +722,7 @@ at_limit:
     // Where the loop would run the boundary next (no HALT, a hook with
     // nothing to do) and only a line event is due, it runs here. Only
     // start-up changes the tables, so the slots stay right after it.
-    if (hook_may_act<M>(k.pc, k.t) || k.t >= int32_t(frame_length) || uint32_t(k.t) < next_line_event) goto done;
+    if (k.hook_may_act() || k.t >= int32_t(frame_length) || uint32_t(k.t) < next_line_event) goto done;
     k.sync();
     if (uint32_t(cpu.tstates) >= boundary()) return StretchEnd::BOUNDARY;
     k.reload();

@@ -91,31 +91,15 @@ inline bool run_boundary() {
     return true;
 }
 
-// Whether the TR-DOS switch can act at pc: leaving the TR-DOS ROM above
-// 0x3FFF, entering it at 0x3Dxx (a conservative test for every model's
-// rule; the hook decides).
-inline bool trdos_switch_may_act(uint32_t pc) {
-    return pc >= 0x4000 ? read_page_table[0] == PAGE_ROM_TRDOS * PAGE_SIZE : (pc >> 8) == 0x3D;
-}
-
-// Whether the model's after-instruction hook can act after an instruction
-// that left pc and the counter so, inside a stretch (no held reset).
-template <LoopModel M>
-inline bool hook_may_act(uint32_t pc, int32_t t) {
-    if constexpr (M == LoopModel::SINCLAIR) return false;
-    else if constexpr (M == LoopModel::SINCLAIR_BETA || M == LoopModel::PROFI) return trdos_switch_may_act(pc);
-    else if constexpr (M == LoopModel::PENTAGON) return trdos_switch_may_act(pc) || cache_paged;
-    // In RAM the Scorpion's hook also evens the counter out.
-    else if constexpr (M == LoopModel::SCORPION) return pc >= 0x4000 ? (t & 1) || trdos_active : (pc >> 8) == 0x3D;
-    else return true;
-}
-
-// For the models whose hook_may_act depends on pc and the paging alone: a
-// range that holds every pc where it is true (pc - from <= last), with the
-// paging and the Pentagon's cache as they are. Both change only outside
-// the instruction bodies, where a stretch takes its counters up again.
+// Where the TR-DOS switch (and the Pentagon's cache hook) can act, with the
+// paging and the cache as they are: entering TR-DOS at 0x3Dxx, leaving it
+// above 0x3FFF (0x3E00-0x3FFF included: a conservative range for every
+// model's rule; the hook decides), anywhere while the cache is paged. The
+// paging and the cache change only outside the instruction bodies, where a
+// stretch takes its counters, and so this range, up again.
 struct HookRange {
     uint32_t from, last;
+    bool holds(uint32_t pc) const { return pc - from <= last; }
 };
 template <LoopModel M>
 constexpr bool hook_by_range = M == LoopModel::SINCLAIR_BETA || M == LoopModel::PROFI || M == LoopModel::PENTAGON;
@@ -124,9 +108,19 @@ inline HookRange hook_range() {
     if constexpr (M == LoopModel::PENTAGON) {
         if (cache_paged) return {0, 0xFFFFFFFF};
     }
-    // In the TR-DOS ROM: 0x3Dxx or above 0x3FFF (0x3E00-0x3FFF as well).
     if (read_page_table[0] == PAGE_ROM_TRDOS * PAGE_SIZE) return {0x3D00, 0xFFFFFFFF - 0x3D00};
     return {0x3D00, 0xFF};
+}
+
+// Whether the model's after-instruction hook can act after an instruction
+// that left pc and the counter so, inside a stretch (no held reset).
+template <LoopModel M>
+inline bool hook_may_act(uint32_t pc, int32_t t) {
+    if constexpr (M == LoopModel::SINCLAIR) return false;
+    else if constexpr (hook_by_range<M>) return hook_range<M>().holds(pc);
+    // In RAM the Scorpion's hook also evens the counter out.
+    else if constexpr (M == LoopModel::SCORPION) return pc >= 0x4000 ? (t & 1) || trdos_active : (pc >> 8) == 0x3D;
+    else return true;
 }
 
 // The model's after-instruction hook. Inside a run loop's stretch it is
